@@ -1,0 +1,179 @@
+#include "scripting/convert.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace convert {
+namespace {
+
+// Bytes of a str up to its first NUL; false (error cleared) when the str cannot be encoded.
+bool str_bytes(PyObject* str, std::string& out) {
+  Ref bytes(PyUnicode_AsEncodedString(str, "utf-8", "surrogateescape"));
+  if (!bytes) {
+    PyErr_Clear();
+    return false;
+  }
+  const char* data = PyBytes_AS_STRING(bytes.get());
+  out.assign(data, strnlen(data, static_cast<size_t>(PyBytes_GET_SIZE(bytes.get()))));
+  return true;
+}
+
+bool long_value(PyObject* value, int32_t& out) {
+  int overflow = 0;
+  long long v = PyLong_AsLongLongAndOverflow(value, &overflow);
+  if (overflow || (v == -1 && PyErr_Occurred()) || v < std::numeric_limits<int32_t>::min() ||
+      v > std::numeric_limits<int32_t>::max()) {
+    PyErr_Clear();
+    out = -1;
+    return true;
+  }
+  out = static_cast<int32_t>(v);
+  return true;
+}
+
+}  // namespace
+
+bool to_int(PyObject* value, int32_t& out) {
+  if (!value) return false;
+  if (PyBool_Check(value)) {
+    out = value == Py_True ? 1 : 0;
+    return true;
+  }
+  if (PyLong_CheckExact(value)) return long_value(value, out);
+  if (PyFloat_CheckExact(value)) {
+    double d = PyFloat_AS_DOUBLE(value);
+    // Beyond 32 bits (NaN included) the conversion gives the most negative integer.
+    if (!(d > -2147483649.0 && d < 2147483648.0)) out = std::numeric_limits<int32_t>::min();
+    else out = static_cast<int32_t>(d);
+    return true;
+  }
+  return false;
+}
+
+bool to_float(PyObject* value, float& out) {
+  if (!value) return false;
+  if (PyBool_Check(value)) {
+    out = value == Py_True ? 1.0f : 0.0f;
+    return true;
+  }
+  if (PyFloat_CheckExact(value)) {
+    out = static_cast<float>(PyFloat_AS_DOUBLE(value));
+    return true;
+  }
+  if (PyLong_CheckExact(value)) {
+    int32_t i;
+    long_value(value, i);
+    out = static_cast<float>(i);
+    return true;
+  }
+  return false;
+}
+
+bool to_exact_string(PyObject* value, std::string& out) {
+  return value && PyUnicode_CheckExact(value) && str_bytes(value, out);
+}
+
+bool to_text(PyObject* value, std::string& out) {
+  if (!value) return false;
+  if (PyUnicode_CheckExact(value)) return str_bytes(value, out);
+  Ref str(PyObject_Str(value));
+  if (!str) {
+    PyErr_Clear();
+    return false;
+  }
+  return str_bytes(str.get(), out);
+}
+
+Ref sequence_item(PyObject* value, Py_ssize_t index) {
+  if (!value || index < 0 || !PySequence_Check(value)) return Ref();
+  Py_ssize_t size = PySequence_Size(value);
+  if (size < 0 || index >= size) {
+    PyErr_Clear();
+    return Ref();
+  }
+  Ref item(PySequence_GetItem(value, index));
+  if (!item) PyErr_Clear();
+  return item;
+}
+
+int32_t tuple_int(PyObject* tuple, Py_ssize_t index) {
+  if (!tuple || !PyTuple_CheckExact(tuple) || index < 0 || index >= PyTuple_GET_SIZE(tuple)) return -1;
+  PyObject* item = PyTuple_GET_ITEM(tuple, index);
+  if (!PyLong_CheckExact(item)) return -1;
+  int32_t out;
+  long_value(item, out);
+  return out;
+}
+
+bool to_string_list(PyObject* value, std::vector<std::string>& out) {
+  if (!value) return false;
+  bool tuple = PyTuple_CheckExact(value);
+  if (!tuple && !PyList_CheckExact(value)) return false;
+  // A list may shrink while str() of an item runs arbitrary code: re-read the size each step.
+  for (Py_ssize_t i = 0; i < Py_SIZE(value); ++i) {
+    Ref item = Ref::borrow(tuple ? PyTuple_GET_ITEM(value, i) : PyList_GET_ITEM(value, i));
+    std::string s;
+    if (!to_text(item.get(), s)) return false;
+    out.push_back(std::move(s));
+  }
+  return true;
+}
+
+Fields::Fields(PyObject* args) : args_(args && PyTuple_Check(args) ? args : nullptr) {
+  size_ = args_ ? PyTuple_GET_SIZE(args_) : 0;
+}
+
+PyObject* Fields::at(Py_ssize_t index) const {
+  return index >= 0 && index < size_ ? PyTuple_GET_ITEM(args_, index) : nullptr;
+}
+
+PyObject* Fields::take() {
+  if (stopped_) return nullptr;
+  return at(next_++);
+}
+
+Fields& Fields::any(PyObject*& out) {
+  return field([](PyObject* v, PyObject*& o) { o = v; return true; }, out);
+}
+
+namespace {
+PyObject* or_none(PyObject* result) {
+  if (result) return result;
+  PyErr_Clear();
+  Py_RETURN_NONE;
+}
+}  // namespace
+
+PyObject* none() { Py_RETURN_NONE; }
+PyObject* from_int(int64_t value) { return or_none(PyLong_FromLongLong(value)); }
+PyObject* from_bool_long(bool value) { return from_int(value ? 1 : 0); }
+PyObject* from_bool(bool value) { return PyBool_FromLong(value); }
+PyObject* from_float(float value) { return or_none(PyFloat_FromDouble(value)); }
+
+PyObject* from_string(const char* bytes) {
+  if (!bytes) bytes = "";
+  return or_none(PyUnicode_DecodeUTF8(bytes, static_cast<Py_ssize_t>(std::strlen(bytes)), "surrogateescape"));
+}
+
+PyObject* from_string(const std::string& bytes) { return from_string(bytes.c_str()); }
+
+PyObject* from_strings(const std::vector<std::string>& items) {
+  PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(items.size()));
+  if (!tuple) return or_none(nullptr);
+  for (size_t i = 0; i < items.size(); ++i) PyTuple_SET_ITEM(tuple, static_cast<Py_ssize_t>(i), from_string(items[i]));
+  return tuple;
+}
+
+PyObject* tuple_of(std::initializer_list<PyObject*> items) {
+  PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(items.size()));
+  Py_ssize_t i = 0;
+  for (PyObject* item : items) {
+    if (!item) item = none();
+    if (tuple) PyTuple_SET_ITEM(tuple, i++, item);
+    else Py_DECREF(item);
+  }
+  return or_none(tuple);
+}
+
+}  // namespace convert

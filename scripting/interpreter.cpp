@@ -1,0 +1,140 @@
+#include "scripting/interpreter.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace scripting {
+namespace {
+
+std::string app_directory;
+
+void flush_streams() {
+  for (const char* name : {"stdout", "stderr"}) {
+    PyObject* stream = PySys_GetObject(name);  // borrowed
+    if (!stream || stream == Py_None) continue;
+    convert::Ref r(PyObject_CallMethod(stream, "flush", nullptr));
+    if (!r) PyErr_Clear();
+  }
+}
+
+// Single quotes and backslashes escaped, so any directory name reads back as itself.
+std::string python_literal(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\' || c == '\'') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool start_interpreter(const std::vector<ModuleInit>& modules) {
+  for (const ModuleInit& m : modules) PyImport_AppendInittab(m.name, m.init);
+  PyConfig config;
+  PyConfig_InitIsolatedConfig(&config);
+  config.optimization_level = 2;
+  config.site_import = 0;
+  config.buffered_stdio = 0;
+  config.install_signal_handlers = 1;
+  PyStatus status = Py_InitializeFromConfig(&config);
+  PyConfig_Clear(&config);
+  return !PyStatus_Exception(status) && Py_IsInitialized();
+}
+
+void run_setup_text(const std::string& app_dir) {
+  std::string text = "import sys\nsys.path.append('" + python_literal(app_dir + "/python") +
+                     "')\nprint(sys.path)\n";
+  PyRun_SimpleString(text.c_str());
+  flush_streams();
+}
+
+void import_modules(const std::vector<ModuleInit>& modules) {
+  for (const ModuleInit& m : modules) {
+    convert::Ref module(PyImport_ImportModule(m.name));
+    if (!module) PyErr_Clear();
+  }
+}
+
+void stop_interpreter() { Py_FinalizeEx(); }
+
+void set_application_directory(const std::string& dir) { app_directory = dir; }
+const std::string& application_directory() { return app_directory; }
+
+convert::Ref evaluate(PyObject* code) {
+  if (!code || !PyCode_Check(code)) return {};
+  PyObject* main = PyImport_AddModule("__main__");  // borrowed
+  if (!main) {
+    PyErr_Print();
+    return {};
+  }
+  PyObject* globals = PyModule_GetDict(main);  // borrowed
+  if (!globals) return {};
+  convert::Ref result(PyEval_EvalCode(code, globals, globals));
+  if (!result) PyErr_Print();
+  flush_streams();
+  return result;
+}
+
+std::string read_text_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+convert::Ref compile_text(const std::string& text, const std::string& file_name) {
+  convert::Ref code(Py_CompileString(text.c_str(), file_name.c_str(), Py_file_input));
+  if (!code) PyErr_Print();
+  return code;
+}
+
+void run_script_file(const std::string& relative) {
+  std::string path = app_directory + "/" + relative;
+  std::ifstream probe(path, std::ios::binary);
+  if (!probe) {
+    std::fputs("ERROR!!!!!!!!!!!!!!!!!!!!!!!!!!", stdout);
+    std::fflush(stdout);
+  }
+  probe.close();
+  convert::Ref code = compile_text(read_text_file(path), relative);
+  if (!code) return;
+  evaluate(code.get());
+}
+
+namespace {
+
+// Calls os.<attribute path>(args...) and returns the result, or empty with the error dropped.
+convert::Ref call_os(const char* submodule, const char* function, PyObject* args) {
+  convert::Ref os(PyImport_ImportModule("os"));
+  convert::Ref target = os;
+  if (os && submodule) {
+    target = convert::Ref(PyObject_GetAttrString(os.get(), submodule));
+    if (target && !PyModule_Check(target.get())) target = convert::Ref();
+  }
+  convert::Ref fn(target ? PyObject_GetAttrString(target.get(), function) : nullptr);
+  convert::Ref result(fn && args && PyCallable_Check(fn.get()) ? PyObject_CallObject(fn.get(), args) : nullptr);
+  PyErr_Clear();
+  return result;
+}
+
+}  // namespace
+
+std::vector<std::string> list_directory(const std::string& path) {
+  convert::Ref args(convert::tuple_of({convert::from_string(path)}));
+  convert::Ref names = call_os(nullptr, "listdir", args.get());
+  std::vector<std::string> out;
+  if (names && !convert::to_string_list(names.get(), out)) out.clear();
+  return out;
+}
+
+std::string join_path(const std::string& first, const std::string& second) {
+  convert::Ref args(convert::tuple_of({convert::from_string(first), convert::from_string(second)}));
+  convert::Ref joined = call_os("path", "join", args.get());
+  std::string out;
+  if (!joined || !convert::to_text(joined.get(), out)) return {};
+  return out;
+}
+
+}  // namespace scripting

@@ -1,0 +1,47 @@
+// Process-wide state of the application, one instance for the life of the process, touched only
+// on the main thread.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace shell {
+
+enum class RenderMode { fill, line, point };
+
+struct AppState {
+  std::vector<std::string> arguments;
+  std::string program_path;
+  std::string application_directory;
+  std::vector<std::pair<int, int>> display_modes;
+
+  bool running = true;
+  bool rebuild_request = true;
+  bool redraw = false;
+  bool update_request = false;
+  bool minimised = false;
+  bool picking = false;
+  bool fullscreen = false;
+
+  RenderMode render_mode = RenderMode::fill;
+  std::string prompt;
+  float sworph_duration = 500.0f;
+  float sworph_t = 1.0f;
+  int window_width = 800;
+  int window_height = 600;
+  std::string window_caption;
+  int pick_x = -1;
+  int pick_y = -1;
+  int frame_time = 0;
+  unsigned last_rebuild_time = 0;
+
+  std::string select_begin_text;
+  int select_begin_index = -1;
+  std::string select_end_text;
+  int select_end_index = -1;
+};
+
+AppState& app();
+
+}  // namespace shell
