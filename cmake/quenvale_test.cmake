@@ -13,7 +13,7 @@ function(quenvale_pytests dir)
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${f})
     string(REPLACE "/" "." tname ${rel})
     add_test(NAME py.${tname}
-      COMMAND ${Python3_EXECUTABLE} -m pytest -q -p no:cacheprovider ${f}
+      COMMAND ${Python3_EXECUTABLE} -m pytest -q -p no:cacheprovider -p quenvale_fixtures ${f}
       WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
     set_tests_properties(py.${tname} PROPERTIES
       ENVIRONMENT "QUENVALE_BUILD=${CMAKE_BINARY_DIR};PYTHONPATH=${CMAKE_SOURCE_DIR}/tests"
