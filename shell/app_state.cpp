@@ -2,6 +2,13 @@
 
 namespace shell {
 
+void AppState::release_cells() {
+  root = {};
+  shown_root = {};
+  last_hit = {};
+  focus = {};
+}
+
 AppState& app() {
   static AppState state;
   return state;

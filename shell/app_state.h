@@ -2,6 +2,8 @@
 // on the main thread.
 #pragma once
 
+#include "cellstore/cellstore.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,10 +38,19 @@ struct AppState {
   int frame_time = 0;
   unsigned last_rebuild_time = 0;
 
+  cellstore::CellRef root;
+  cellstore::CellRef shown_root;
+  cellstore::CellRef last_hit;
+  cellstore::CellRef focus;
+  int focus_index = 0;
+
   std::string select_begin_text;
   int select_begin_index = -1;
   std::string select_end_text;
   int select_end_index = -1;
+
+  // Drops the holds on the root, shown root, last hit and focus cells.
+  void release_cells();
 };
 
 AppState& app();

@@ -57,7 +57,7 @@ class AppDirectory:
         proc = subprocess.run([str(self.root / "quenvale"), *args], cwd=cwd or tempfile.gettempdir(),
                               env=environment, capture_output=True, timeout=timeout)
         log_path = self.root / "log.txt"
-        log = log_path.read_bytes().decode("utf-8", "surrogateescape") if log_path.exists() else ""
+        log = log_path.read_bytes().decode("utf-8", "surrogateescape") if log_path.is_file() else ""
         return Run(proc.returncode, proc.stdout.decode("utf-8", "surrogateescape"),
                    proc.stderr.decode("utf-8", "surrogateescape"), log, self.root)
 

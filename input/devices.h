@@ -1,0 +1,43 @@
+// The device tables and the last input record, shared by the actions, the poll and the queries.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace input {
+
+struct Control {
+  float value = 0;
+  float change = 0;
+};
+
+struct Device {
+  std::vector<Control> buttons, axes, hats, wheels;
+};
+
+struct JoystickCloser {
+  void operator()(SDL_Joystick* j) const { SDL_JoystickClose(j); }
+};
+
+struct Devices {
+  std::vector<Device> keyboards, mice, joysticks;
+  std::vector<std::unique_ptr<SDL_Joystick, JoystickCloser>> joystick_handles;
+  float wheel_step = 0;
+};
+
+struct LastInput {
+  std::string device;
+  int device_index = 0;
+  std::string control;
+  int control_index = 0;
+  float value = 0;
+  char character = 0;
+};
+
+Devices& devices();
+const LastInput& last_input();
+
+}  // namespace input

@@ -1,0 +1,30 @@
+#include "scripting/convert.h"
+#include "scripting/sv/functions.h"
+#include "shell/app_state.h"
+#include "shell/fonts.h"
+#include "shell/sound.h"
+
+namespace sv {
+
+PyObject* fonts(PyObject*, PyObject*) {
+  std::vector<std::string> names;
+  for (const auto& entry : shell::font_table()) names.push_back(entry.first);
+  return convert::from_strings(names);
+}
+
+PyObject* playsound(PyObject*, PyObject* args) {
+  std::string path;
+  if (convert::Fields(args).text(path).count() == 1) shell::play_sound(path);
+  return convert::none();
+}
+
+PyObject* exit(PyObject*, PyObject*) {
+  shell::app().running = false;
+  return convert::none();
+}
+
+PyObject* args(PyObject*, PyObject*) { return convert::from_strings(shell::app().arguments); }
+
+PyObject* debug(PyObject*, PyObject*) { return convert::none(); }
+
+}  // namespace sv

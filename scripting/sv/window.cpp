@@ -1,0 +1,94 @@
+#include "renderer/renderer.h"
+#include "scripting/convert.h"
+#include "scripting/sv/functions.h"
+#include "shell/app_state.h"
+#include "shell/window.h"
+
+namespace sv {
+namespace {
+
+const char* mode_name(shell::RenderMode m) {
+  switch (m) {
+    case shell::RenderMode::line: return "line";
+    case shell::RenderMode::point: return "point";
+    case shell::RenderMode::fill: break;
+  }
+  return "fill";
+}
+
+bool first_text(PyObject* args, std::string& text) { return convert::Fields(args).text(text).count() == 1; }
+
+}  // namespace
+
+PyObject* setcaption(PyObject*, PyObject* args) {
+  std::string text;
+  if (first_text(args, text)) shell::set_caption(text);
+  return convert::none();
+}
+
+PyObject* caption(PyObject*, PyObject*) { return convert::from_string(shell::caption()); }
+
+PyObject* isfullscreen(PyObject*, PyObject*) { return convert::from_bool_long(shell::app().fullscreen); }
+
+PyObject* togglefullscreen(PyObject*, PyObject*) {
+  shell::toggle_fullscreen();
+  return convert::none();
+}
+
+PyObject* togglecursor(PyObject*, PyObject*) {
+  shell::toggle_cursor();
+  return convert::none();
+}
+
+PyObject* resolutions(PyObject*, PyObject*) {
+  const auto& modes = shell::app().display_modes;
+  PyObject* out = PyTuple_New(static_cast<Py_ssize_t>(modes.size()));
+  if (!out) return convert::tuple_of({});
+  for (size_t i = 0; i < modes.size(); ++i) {
+    PyObject* pair = PyList_New(2);
+    if (pair) {
+      PyList_SET_ITEM(pair, 0, convert::from_int(modes[i].first));
+      PyList_SET_ITEM(pair, 1, convert::from_int(modes[i].second));
+    }
+    PyTuple_SET_ITEM(out, static_cast<Py_ssize_t>(i), pair ? pair : convert::none());
+  }
+  return out;
+}
+
+PyObject* setrendermode(PyObject*, PyObject* args) {
+  std::string text;
+  first_text(args, text);
+  shell::AppState& a = shell::app();
+  for (shell::RenderMode m : {shell::RenderMode::fill, shell::RenderMode::line, shell::RenderMode::point}) {
+    if (text != mode_name(m)) continue;
+    if (a.render_mode != m) a.redraw = true;
+    a.render_mode = m;
+  }
+  return convert::none();
+}
+
+PyObject* rendermode(PyObject*, PyObject*) { return convert::from_string(mode_name(shell::app().render_mode)); }
+
+PyObject* setprompt(PyObject*, PyObject* args) {
+  std::string text;
+  first_text(args, text);
+  shell::app().prompt = text;
+  return convert::none();
+}
+
+PyObject* prompt(PyObject*, PyObject*) { return convert::from_string(shell::app().prompt); }
+
+PyObject* clipboard(PyObject*, PyObject*) { return convert::from_string(shell::clipboard_text()); }
+
+PyObject* setclipboard(PyObject*, PyObject* args) {
+  std::string text;
+  if (first_text(args, text)) shell::set_clipboard_text(text);
+  return convert::none();
+}
+
+PyObject* screenshot(PyObject*, PyObject* args) {
+  std::string path;
+  return convert::from_bool_long(first_text(args, path) && renderer::screenshot(path));
+}
+
+}  // namespace sv

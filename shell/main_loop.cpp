@@ -1,0 +1,75 @@
+#include "input/input.h"
+#include "shell/app_state.h"
+#include "shell/shell.h"
+#include "shell/window.h"
+
+#include <SDL.h>
+
+namespace shell {
+namespace {
+
+void handle_window_event(const SDL_WindowEvent& e) {
+  AppState& a = app();
+  switch (e.event) {
+    case SDL_WINDOWEVENT_MINIMIZED:
+      a.minimised = true;
+      a.redraw = true;
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+      a.minimised = false;
+      a.redraw = true;
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      a.redraw = true;
+      break;
+    case SDL_WINDOWEVENT_RESIZED:
+      resize_window(e.data1, e.data2);
+      break;
+    default:
+      break;
+  }
+}
+
+void handle_event(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_WINDOWEVENT:
+      handle_window_event(e.window);
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      input::keyboard_action(e.key);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      input::mouse_action(e.button);
+      break;
+    case SDL_MOUSEWHEEL:
+      input::wheel_motion(e.wheel);
+      break;
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+      input::joystick_action(e.jbutton);
+      break;
+    case SDL_QUIT:
+      app().running = false;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void main_loop() {
+  AppState& a = app();
+  while (a.running) {
+    SDL_PumpEvents();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle_event(e);
+    if (a.minimised) SDL_Delay(10);
+    else frame_refresh();
+  }
+}
+
+}  // namespace shell

@@ -1,0 +1,19 @@
+// The application shell: the process entry with its start-up and shutdown sequence, the main
+// loop and the frame refresh. The window lives in shell/window.h, the font table in
+// shell/fonts.h, the process state in shell/app_state.h and the log writer in shell/log.h.
+#pragma once
+
+#include "scripting/interpreter.h"
+
+#include <vector>
+
+namespace shell {
+
+// Runs the whole program; returns the exit status (0, or -1 after a fatal start-up failure).
+// `modules` are the script modules to register, in order.
+int run(int argc, char** argv, const std::vector<scripting::ModuleInit>& modules);
+
+// One frame refresh; also run re-entrantly by picking with the picking mode set.
+void frame_refresh();
+
+}  // namespace shell

@@ -1,0 +1,30 @@
+// The program's one OpenGL window: creation and its checks, display modes, resize, fullscreen,
+// caption, cursor and the plain-text clipboard.
+#pragma once
+
+#include <string>
+
+namespace shell {
+
+// Opens the 800 x 600 resizable OpenGL window with the requested context; false on failure.
+bool open_window();
+void close_window();
+// Reads back the context's real attributes and logs them; "ok" when at least as requested.
+void check_window_properties();
+void swap_window();
+// Fills the display-mode list of the application state, sorted by width then height.
+void fill_display_modes();
+
+// Both drop and rebuild the renderer's GPU resources around the video-mode change.
+void resize_window(int width, int height);
+void toggle_fullscreen();
+
+void set_caption(const std::string& caption);
+std::string caption();
+void toggle_cursor();
+bool cursor_shown();
+
+std::string clipboard_text();
+void set_clipboard_text(const std::string& text);
+
+}  // namespace shell

@@ -1,0 +1,147 @@
+"""Start-up and shutdown sequence, the log file and the fatal-free paths of a run."""
+import re
+
+NO_ROOT = "print('script ran')\n"
+
+
+def expected_log(directory, fonts_line):
+    return [
+        "", "Starting up", "-----------", f"Application path is '{directory}/quenvale'",
+        "Looking for existing instance... ok",
+        "Initialising Python... ok",
+        "Initialising FreeType... ok",
+        "Initialising SDL... ok",
+        "Detecting supported fullscreen resolutions... ok",
+        re.compile(r"  \d+,\d+"),
+        "Initialising SDL Window... ok",
+        "Checking SDL window properties... ok",
+        re.compile(r"  red - \d+"), re.compile(r"  green - \d+"), re.compile(r"  blue - \d+"),
+        re.compile(r"  alpha - \d+"), re.compile(r"  depth - \d+"), re.compile(r"  doublebuffer - 1"),
+        "Initialising SDL Joysticks... ok",
+        "Initialising Glew... ok",
+        "Searching for fonts",
+        fonts_line,
+        f"  Searching '{directory}' directory... 0 fonts found",
+        f"  Searching '{directory}/fonts' directory... 0 fonts found",
+        "Running startup script... ok",
+        "",
+        "Entering main loop",
+        "------------------",
+        "",
+        "Shutting down",
+        "-------------",
+        "Running shutdown script... ok",
+        "Shutting down SDL... ok",
+        "Shutting down FreeType... ok",
+        "Shutting down Python... ok",
+        "Exiting",
+        "",
+    ]
+
+
+def assert_lines(actual, expected):
+    # Display modes vary by X server: one or more lines.
+    lines = list(actual)
+    out = []
+    for line in lines:
+        if out and re.fullmatch(r"  \d+,\d+", line) and re.fullmatch(r"  \d+,\d+", out[-1]):
+            continue
+        out.append(line)
+    assert len(out) == len(expected), "\n".join(out)
+    for got, want in zip(out, expected):
+        if isinstance(want, re.Pattern):
+            assert want.fullmatch(got), (got, want.pattern)
+        else:
+            assert got == want
+
+
+def test_run_without_root_cell_logs_every_step_and_exits_cleanly(make_app):
+    app = make_app(NO_ROOT)
+    run = app.run()
+    assert run.status == 0, run.stderr
+    assert_lines(run.log_lines(), expected_log(app.root, re.compile(r"  Searching 'system' directory\.\.\. \d+ fonts found")))
+    assert run.log.startswith("\nStarting up\n")
+    assert run.log.endswith("Exiting\n")
+    # The console carries the same text, with the script's own output in its place.
+    assert "Running startup script... script ran\nok\n" in run.stdout
+    assert run.stdout.endswith("Exiting\n")
+
+
+def test_log_holds_only_the_latest_run(make_app):
+    app = make_app("print('first')")
+    app.run()
+    app.write("scripts/startup.py", "sv_marker = 1\n")
+    run = app.run()
+    assert run.log.count("Starting up") == 1
+
+
+def test_exit_from_startup_script_runs_no_iteration(make_app):
+    app = make_app("import sv\nsv.exit()\nsv.setrebuildscript(sv.compile('print(\"rebuild ran\")'))\n")
+    run = app.run()
+    assert run.status == 0
+    assert "Entering main loop\n------------------\n\nShutting down\n" in run.log
+    assert "rebuild ran" not in run.stdout
+
+
+def test_missing_startup_script_prints_marker_without_line_end(make_app):
+    app = make_app("")
+    (app.root / "scripts" / "startup.py").unlink()
+    run = app.run()
+    assert run.status == 0
+    assert "Running startup script... ERROR!!!!!!!!!!!!!!!!!!!!!!!!!!ok\n" in run.stdout
+    assert "ERROR!!!" not in run.log
+
+
+def test_syntax_error_names_the_relative_path_and_runs_nothing(make_app):
+    run = make_app("print('before')\ndef broken(:\n").run()
+    assert run.status == 0
+    assert 'File "scripts/startup.py", line 2' in run.stderr
+    assert "SyntaxError" in run.stderr
+    assert "before" not in run.stdout
+
+
+def test_arguments_reach_the_script_unchanged(make_app):
+    run = make_app("import sv\nprint('ARGS', sv.args())\n").run(["one", "two words", ""])
+    assert "ARGS ('one', 'two words', '')" in run.stdout
+    run = make_app("import sv\nprint('ARGS', sv.args())\n").run()
+    assert "ARGS ()" in run.stdout
+
+
+def test_runs_from_any_working_directory(make_app, tmp_path):
+    app = make_app("import os\nprint('CWD', os.getcwd())\n")
+    run = app.run(cwd=tmp_path)
+    assert f"CWD {app.root}" in run.stdout
+    assert (app.root / "log.txt").exists()
+
+
+def test_python_directory_is_on_the_module_path(make_app):
+    app = make_app("import helper\nprint('HELPER', helper.VALUE)\n")
+    app.write("python/helper.py", "VALUE = 42\n")
+    run = app.run()
+    assert "HELPER 42" in run.stdout
+    assert f"'{app.root}/python']" in run.stdout
+
+
+def test_unwritable_log_still_reaches_the_console(make_app):
+    app = make_app(NO_ROOT)
+    (app.root / "log.txt").mkdir()  # a directory cannot be opened as the log file
+    run = app.run()
+    assert run.status == 0
+    assert run.stdout.startswith("\nStarting up\n")
+    assert run.stdout.endswith("Exiting\n")
+
+
+def test_user_environment_cannot_break_the_interpreter(make_app):
+    run = make_app("import sys\nprint('OPT', sys.flags.optimize, 'site' in sys.modules)\n").run(
+        env={"PYTHONHOME": "/nonexistent", "PYTHONPATH": "/nonexistent"})
+    assert run.status == 0
+    assert "OPT 2 False" in run.stdout
+
+
+def test_missing_display_is_fatal_with_the_log_path(make_app):
+    app = make_app(NO_ROOT)
+    run = app.run(env={"DISPLAY": ":999999"})
+    assert run.status == 255
+    assert "Initialising SDL... ERROR\n" in run.log or "Initialising SDL Window... ERROR" in run.log
+    assert f"{app.root}/log.txt" in run.stderr
+    assert "Shutting down" not in run.log
