@@ -3,7 +3,7 @@
 #pragma once
 
 #include <SDL.h>
-#include <Python.h>
+#include "scripting/convert.h"
 
 #include <string>
 
@@ -37,7 +37,7 @@ std::string key_name(int key);
 int key_code(const std::string& name);
 
 // sv.input and sv.lastinput.
-PyObject* sv_input(PyObject* args);
+PyObject* sv_input(convert::Fields args);
 PyObject* sv_lastinput();
 
 }  // namespace input

@@ -47,10 +47,9 @@ bool control_value(const std::string& device, int index, const std::string& cont
   return true;
 }
 
-PyObject* sv_input(PyObject* args) {
+PyObject* sv_input(convert::Fields f) {
   std::string device, control;
   int32_t index = 0;
-  convert::Fields f(args);
   f.text(device).integer(index).text(control);
   auto zeros = [] { return convert::tuple_of({convert::from_int(0), convert::from_int(0)}); };
   if (f.count() < 3) return zeros();

@@ -120,13 +120,14 @@ bool to_string_list(PyObject* value, std::vector<std::string>& out) {
   return true;
 }
 
-Fields::Fields(PyObject* args) : args_(args && PyTuple_Check(args) ? args : nullptr) {
-  size_ = args_ ? PyTuple_GET_SIZE(args_) : 0;
+Fields::Fields(PyObject* tuple) {
+  if (tuple && PyTuple_Check(tuple)) {
+    items_ = PySequence_Fast_ITEMS(tuple);
+    size_ = PyTuple_GET_SIZE(tuple);
+  }
 }
 
-PyObject* Fields::at(Py_ssize_t index) const {
-  return index >= 0 && index < size_ ? PyTuple_GET_ITEM(args_, index) : nullptr;
-}
+PyObject* Fields::at(Py_ssize_t index) const { return index >= 0 && index < size_ ? items_[index] : nullptr; }
 
 PyObject* Fields::take() {
   if (stopped_) return nullptr;

@@ -34,7 +34,9 @@ bool to_string_list(PyObject* value, std::vector<std::string>& out);
 //   if (f.count() < 2) return fallback;
 class Fields {
 public:
-  explicit Fields(PyObject* args);
+  // Over a tuple (anything else has no fields), or over a fast-call argument array.
+  explicit Fields(PyObject* tuple);
+  Fields(PyObject* const* items, Py_ssize_t size) : items_(items), size_(items ? size : 0) {}
 
   Fields& integer(int32_t& out) { return field(to_int, out); }
   Fields& real(float& out) { return field(to_float, out); }
@@ -58,7 +60,7 @@ public:
 private:
   PyObject* take();
 
-  PyObject* args_;
+  PyObject* const* items_ = nullptr;
   Py_ssize_t size_ = 0;
   Py_ssize_t next_ = 0;
   int count_ = 0;

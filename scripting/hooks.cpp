@@ -10,8 +10,7 @@ std::array<convert::Ref, 5> hooks;
 convert::Ref& slot(Hook hook) { return hooks[static_cast<size_t>(hook)]; }
 }  // namespace
 
-PyObject* set_hook(Hook hook, PyObject* args) {
-  PyObject* code = convert::Fields(args).at(0);
+PyObject* set_hook(Hook hook, PyObject* code) {
   slot(hook) = code && PyCode_Check(code) ? convert::Ref::borrow(code) : convert::Ref();
   return convert::none();
 }

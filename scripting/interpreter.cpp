@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace scripting {
 namespace {
@@ -33,6 +31,11 @@ std::string python_literal(const std::string& text) {
 
 bool start_interpreter(const std::vector<ModuleInit>& modules) {
   for (const ModuleInit& m : modules) PyImport_AppendInittab(m.name, m.init);
+  // UTF-8 everywhere, whatever the user's locale: the stores hold bytes, scripts see str.
+  PyPreConfig preconfig;
+  PyPreConfig_InitIsolatedConfig(&preconfig);
+  preconfig.utf8_mode = 1;
+  if (PyStatus_Exception(Py_PreInitialize(&preconfig))) return false;
   PyConfig config;
   PyConfig_InitIsolatedConfig(&config);
   config.optimization_level = 2;
@@ -79,9 +82,14 @@ convert::Ref evaluate(PyObject* code) {
 }
 
 std::string read_text_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string text;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return text;
+  char buffer[65536];
+  // A directory opens but reads nothing: the empty text.
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+  std::fclose(f);
+  return text;
 }
 
 convert::Ref compile_text(const std::string& text, const std::string& file_name) {
@@ -92,12 +100,12 @@ convert::Ref compile_text(const std::string& text, const std::string& file_name)
 
 void run_script_file(const std::string& relative) {
   std::string path = app_directory + "/" + relative;
-  std::ifstream probe(path, std::ios::binary);
-  if (!probe) {
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::fclose(f);
+  } else {
     std::fputs("ERROR!!!!!!!!!!!!!!!!!!!!!!!!!!", stdout);
     std::fflush(stdout);
   }
-  probe.close();
   convert::Ref code = compile_text(read_text_file(path), relative);
   if (!code) return;
   evaluate(code.get());

@@ -2,6 +2,7 @@
 #include "renderer/renderer.h"
 #include "scripting/hooks.h"
 #include "shell/app_state.h"
+#include "shell/clock.h"
 #include "shell/shell.h"
 #include "shell/window.h"
 
@@ -31,19 +32,19 @@ void draw_prompt_bar(const AppState& a) {
 }
 
 // Commit, then rebuild from the root cell; a rebuild soon after the last one shows at once.
-void advance_scene(AppState& a, Uint32& frame_start) {
+void advance_scene(AppState& a, uint32_t& frame_start) {
   if (a.sworph_t < 1 && a.sworph_duration != 0) a.sworph_t += static_cast<float>(a.frame_time) / a.sworph_duration;
   if (a.sworph_t >= 1 || a.update_request) {
     renderer::commit();
     if (a.update_request) {
       a.update_request = false;
-      Uint32 now = SDL_GetTicks();
-      Uint32 elapsed = now - a.last_rebuild_time;
+      uint32_t now = ticks();
+      uint32_t elapsed = now - a.last_rebuild_time;
       a.last_rebuild_time = now;
       renderer::rebuild_scene(a.root.get());
       if (static_cast<float>(elapsed) < a.sworph_duration || a.sworph_duration == 0) renderer::commit();
       else renderer::start_sworph();
-      frame_start = SDL_GetTicks();
+      frame_start = ticks();
     }
   }
   if (a.sworph_t < 1) renderer::interpolate_transitions();
@@ -53,14 +54,14 @@ void advance_scene(AppState& a, Uint32& frame_start) {
 
 void frame_refresh() {
   AppState& a = app();
-  Uint32 frame_start = SDL_GetTicks();
+  uint32_t frame_start = ticks();
   if (a.rebuild_request || a.sworph_t < 1 || a.picking) a.redraw = true;
 
   if (!a.update_request && !a.redraw) {
     SDL_Delay(10);
     input::poll_devices();
     scripting::run_hook(scripting::Hook::refresh);
-    a.frame_time = static_cast<int>(SDL_GetTicks() - frame_start);
+    a.frame_time = static_cast<int>(ticks() - frame_start);
     return;
   }
   a.redraw = false;
@@ -82,7 +83,7 @@ void frame_refresh() {
   if (a.picking) return;
   swap_window();
   scripting::run_hook(scripting::Hook::refresh);
-  a.frame_time = static_cast<int>(SDL_GetTicks() - frame_start);
+  a.frame_time = static_cast<int>(ticks() - frame_start);
 }
 
 }  // namespace shell

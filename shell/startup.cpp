@@ -3,6 +3,7 @@
 #include "scripting/hooks.h"
 #include "scripting/interpreter.h"
 #include "shell/app_state.h"
+#include "shell/clock.h"
 #include "shell/fonts.h"
 #include "shell/log.h"
 #include "shell/shell.h"
@@ -115,6 +116,7 @@ int run(int argc, char** argv, const std::vector<scripting::ModuleInit>& modules
     SDL_Quit();
     return fatal();
   }
+  start_clock();
   // Sound is optional: without an audio device playsound stays silent.
   SDL_InitSubSystem(SDL_INIT_AUDIO);
   log_write("ok\n");

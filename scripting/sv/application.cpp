@@ -6,25 +6,25 @@
 
 namespace sv {
 
-PyObject* fonts(PyObject*, PyObject*) {
+PyObject* fonts(PyObject*, PyObject* const*, Py_ssize_t) {
   std::vector<std::string> names;
   for (const auto& entry : shell::font_table()) names.push_back(entry.first);
   return convert::from_strings(names);
 }
 
-PyObject* playsound(PyObject*, PyObject* args) {
+PyObject* playsound(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   std::string path;
-  if (convert::Fields(args).text(path).count() == 1) shell::play_sound(path);
+  if (convert::Fields(args, nargs).text(path).count() == 1) shell::play_sound(path);
   return convert::none();
 }
 
-PyObject* exit(PyObject*, PyObject*) {
+PyObject* exit(PyObject*, PyObject* const*, Py_ssize_t) {
   shell::app().running = false;
   return convert::none();
 }
 
-PyObject* args(PyObject*, PyObject*) { return convert::from_strings(shell::app().arguments); }
+PyObject* args(PyObject*, PyObject* const*, Py_ssize_t) { return convert::from_strings(shell::app().arguments); }
 
-PyObject* debug(PyObject*, PyObject*) { return convert::none(); }
+PyObject* debug(PyObject*, PyObject* const*, Py_ssize_t) { return convert::none(); }
 
 }  // namespace sv

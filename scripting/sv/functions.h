@@ -5,7 +5,8 @@
 
 namespace sv {
 
-#define SV_FUNCTION(name) PyObject* name(PyObject* self, PyObject* args)
+// Fast calls: positional arguments as an array, no tuple built per call.
+#define SV_FUNCTION(name) PyObject* name(PyObject* self, PyObject* const* args, Py_ssize_t nargs)
 
 // scene.cpp: scene, focus, selection, clock, sworph speed
 SV_FUNCTION(updatescene);

@@ -8,53 +8,61 @@ namespace sv {
 namespace {
 
 // The first argument when it is a str.
-bool path_argument(PyObject* args, std::string& path) { return convert::Fields(args).text(path).count() == 1; }
+bool path_argument(convert::Fields args, std::string& path) { return args.text(path).count() == 1; }
 
 }  // namespace
 
-PyObject* runscript(PyObject*, PyObject* args) {
+PyObject* runscript(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   std::string path;
-  if (path_argument(args, path)) scripting::run_script_file(path);
+  if (path_argument({args, nargs}, path)) scripting::run_script_file(path);
   return convert::none();
 }
 
-PyObject* setinputscript(PyObject*, PyObject* args) { return scripting::set_hook(scripting::Hook::input, args); }
-PyObject* setrefreshscript(PyObject*, PyObject* args) { return scripting::set_hook(scripting::Hook::refresh, args); }
-PyObject* setshutdownscript(PyObject*, PyObject* args) { return scripting::set_hook(scripting::Hook::shutdown, args); }
-PyObject* setnewinstancescript(PyObject*, PyObject* args) {
-  return scripting::set_hook(scripting::Hook::new_instance, args);
+PyObject* setinputscript(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  return scripting::set_hook(scripting::Hook::input, convert::Fields(args, nargs).at(0));
 }
-PyObject* setrebuildscript(PyObject*, PyObject* args) { return scripting::set_hook(scripting::Hook::rebuild, args); }
+PyObject* setrefreshscript(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  return scripting::set_hook(scripting::Hook::refresh, convert::Fields(args, nargs).at(0));
+}
+PyObject* setshutdownscript(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  return scripting::set_hook(scripting::Hook::shutdown, convert::Fields(args, nargs).at(0));
+}
+PyObject* setnewinstancescript(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  return scripting::set_hook(scripting::Hook::new_instance, convert::Fields(args, nargs).at(0));
+}
+PyObject* setrebuildscript(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  return scripting::set_hook(scripting::Hook::rebuild, convert::Fields(args, nargs).at(0));
+}
 
-PyObject* rebuild(PyObject*, PyObject* args) {
+PyObject* rebuild(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   shell::AppState& a = shell::app();
   a.rebuild_request = true;
   float duration;
-  if (convert::Fields(args).real(duration).count() == 1) a.sworph_duration = duration;
+  if (convert::Fields(args, nargs).real(duration).count() == 1) a.sworph_duration = duration;
   return convert::none();
 }
 
-PyObject* load(PyObject*, PyObject* args) {
+PyObject* load(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   std::string path;
-  if (!path_argument(args, path)) return convert::none();
+  if (!path_argument({args, nargs}, path)) return convert::none();
   return convert::from_string(scripting::read_text_file(path));
 }
 
-PyObject* compile(PyObject*, PyObject* args) {
+PyObject* compile(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   std::string text, name = "<Script>";
-  if (convert::Fields(args).text(text).text(name).count() < 1) return convert::none();
+  if (convert::Fields(args, nargs).text(text).text(name).count() < 1) return convert::none();
   convert::Ref code = scripting::compile_text(text, name);
   return code ? code.release() : convert::none();
 }
 
-PyObject* execute(PyObject*, PyObject* args) {
-  convert::Ref result = scripting::evaluate(convert::Fields(args).at(0));
+PyObject* execute(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  convert::Ref result = scripting::evaluate(convert::Fields(args, nargs).at(0));
   return result ? result.release() : convert::none();
 }
 
-PyObject* loadcompile(PyObject*, PyObject* args) {
+PyObject* loadcompile(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   std::string path;
-  if (!path_argument(args, path)) return convert::none();
+  if (!path_argument({args, nargs}, path)) return convert::none();
   convert::Ref code = scripting::compile_text(scripting::read_text_file(path), path);
   return code ? code.release() : convert::none();
 }

@@ -1,10 +1,10 @@
+#include <array>
+
 #include "cellstore/python/kr.h"
 #include "input/input.h"
 #include "renderer/renderer.h"
 #include "scripting/convert.h"
 #include "scripting/sv/functions.h"
-
-#include <array>
 
 namespace sv {
 namespace {
@@ -24,25 +24,27 @@ PyObject* point_result(const Point& p) {
 
 }  // namespace
 
-PyObject* input(PyObject*, PyObject* args) { return input::sv_input(args); }
-PyObject* lastinput(PyObject*, PyObject*) { return input::sv_lastinput(); }
+PyObject* input(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  return input::sv_input(convert::Fields(args, nargs));
+}
+PyObject* lastinput(PyObject*, PyObject* const*, Py_ssize_t) { return input::sv_lastinput(); }
 
 // Window points with z 0 hit nothing and come back unchanged; the conversions proper need the
 // picking machinery, which answers None until it exists.
-PyObject* screentomodel(PyObject*, PyObject* args) {
+PyObject* screentomodel(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   Point p;
-  if (!read_point(convert::Fields(args).at(0), p)) return convert::none();
+  if (!read_point(convert::Fields(args, nargs).at(0), p)) return convert::none();
   if (p[2] == 0) return point_result(p);
   return convert::none();
 }
 
-PyObject* modeltoscreen(PyObject*, PyObject*) { return convert::none(); }
+PyObject* modeltoscreen(PyObject*, PyObject* const*, Py_ssize_t) { return convert::none(); }
 
-PyObject* modeltomodel(PyObject*, PyObject* args) {
+PyObject* modeltomodel(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   PyObject* value = nullptr;
   cellstore::Cell* from = nullptr;
   cellstore::Cell* to = nullptr;
-  convert::Fields f(args);
+  convert::Fields f(args, nargs);
   f.any(value).field(kr::read_cell, from).field(kr::read_cell, to);
   Point p;
   if (!read_point(value, p)) return convert::none();
@@ -50,20 +52,23 @@ PyObject* modeltomodel(PyObject*, PyObject* args) {
   return convert::none();
 }
 
-PyObject* hittest(PyObject*, PyObject*) { return convert::none(); }
+PyObject* hittest(PyObject*, PyObject* const*, Py_ssize_t) { return convert::none(); }
 
-PyObject* view(PyObject*, PyObject*) { return convert::none(); }
+PyObject* view(PyObject*, PyObject* const*, Py_ssize_t) { return convert::none(); }
 
-PyObject* movecamera(PyObject*, PyObject* args) {
+PyObject* movecamera(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   Point p;
-  if (convert::Fields(args).real(p[0]).real(p[1]).real(p[2]).count() == 3) renderer::move_camera(p[0], p[1], p[2]);
-  else renderer::camera_home();
+  if (convert::Fields(args, nargs).real(p[0]).real(p[1]).real(p[2]).count() == 3)
+    renderer::move_camera(p[0], p[1], p[2]);
+  else
+    renderer::camera_home();
   return convert::none();
 }
 
-PyObject* rotatecamera(PyObject*, PyObject* args) {
+PyObject* rotatecamera(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   Point p;
-  if (convert::Fields(args).real(p[0]).real(p[1]).real(p[2]).count() == 3) renderer::rotate_camera(p[0], p[1], p[2]);
+  if (convert::Fields(args, nargs).real(p[0]).real(p[1]).real(p[2]).count() == 3)
+    renderer::rotate_camera(p[0], p[1], p[2]);
   return convert::none();
 }
 

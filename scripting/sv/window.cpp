@@ -1,8 +1,9 @@
+#include "shell/window.h"
+
 #include "renderer/renderer.h"
 #include "scripting/convert.h"
 #include "scripting/sv/functions.h"
 #include "shell/app_state.h"
-#include "shell/window.h"
 
 namespace sv {
 namespace {
@@ -16,31 +17,33 @@ const char* mode_name(shell::RenderMode m) {
   return "fill";
 }
 
-bool first_text(PyObject* args, std::string& text) { return convert::Fields(args).text(text).count() == 1; }
+bool first_text(convert::Fields args, std::string& text) { return args.text(text).count() == 1; }
 
 }  // namespace
 
-PyObject* setcaption(PyObject*, PyObject* args) {
+PyObject* setcaption(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   std::string text;
-  if (first_text(args, text)) shell::set_caption(text);
+  if (first_text({args, nargs}, text)) shell::set_caption(text);
   return convert::none();
 }
 
-PyObject* caption(PyObject*, PyObject*) { return convert::from_string(shell::caption()); }
+PyObject* caption(PyObject*, PyObject* const*, Py_ssize_t) { return convert::from_string(shell::caption()); }
 
-PyObject* isfullscreen(PyObject*, PyObject*) { return convert::from_bool_long(shell::app().fullscreen); }
+PyObject* isfullscreen(PyObject*, PyObject* const*, Py_ssize_t) {
+  return convert::from_bool_long(shell::app().fullscreen);
+}
 
-PyObject* togglefullscreen(PyObject*, PyObject*) {
+PyObject* togglefullscreen(PyObject*, PyObject* const*, Py_ssize_t) {
   shell::toggle_fullscreen();
   return convert::none();
 }
 
-PyObject* togglecursor(PyObject*, PyObject*) {
+PyObject* togglecursor(PyObject*, PyObject* const*, Py_ssize_t) {
   shell::toggle_cursor();
   return convert::none();
 }
 
-PyObject* resolutions(PyObject*, PyObject*) {
+PyObject* resolutions(PyObject*, PyObject* const*, Py_ssize_t) {
   const auto& modes = shell::app().display_modes;
   PyObject* out = PyTuple_New(static_cast<Py_ssize_t>(modes.size()));
   if (!out) return convert::tuple_of({});
@@ -55,9 +58,9 @@ PyObject* resolutions(PyObject*, PyObject*) {
   return out;
 }
 
-PyObject* setrendermode(PyObject*, PyObject* args) {
+PyObject* setrendermode(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   std::string text;
-  first_text(args, text);
+  first_text({args, nargs}, text);
   shell::AppState& a = shell::app();
   for (shell::RenderMode m : {shell::RenderMode::fill, shell::RenderMode::line, shell::RenderMode::point}) {
     if (text != mode_name(m)) continue;
@@ -67,28 +70,30 @@ PyObject* setrendermode(PyObject*, PyObject* args) {
   return convert::none();
 }
 
-PyObject* rendermode(PyObject*, PyObject*) { return convert::from_string(mode_name(shell::app().render_mode)); }
+PyObject* rendermode(PyObject*, PyObject* const*, Py_ssize_t) {
+  return convert::from_string(mode_name(shell::app().render_mode));
+}
 
-PyObject* setprompt(PyObject*, PyObject* args) {
+PyObject* setprompt(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   std::string text;
-  first_text(args, text);
+  first_text({args, nargs}, text);
   shell::app().prompt = text;
   return convert::none();
 }
 
-PyObject* prompt(PyObject*, PyObject*) { return convert::from_string(shell::app().prompt); }
+PyObject* prompt(PyObject*, PyObject* const*, Py_ssize_t) { return convert::from_string(shell::app().prompt); }
 
-PyObject* clipboard(PyObject*, PyObject*) { return convert::from_string(shell::clipboard_text()); }
+PyObject* clipboard(PyObject*, PyObject* const*, Py_ssize_t) { return convert::from_string(shell::clipboard_text()); }
 
-PyObject* setclipboard(PyObject*, PyObject* args) {
+PyObject* setclipboard(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   std::string text;
-  if (first_text(args, text)) shell::set_clipboard_text(text);
+  if (first_text({args, nargs}, text)) shell::set_clipboard_text(text);
   return convert::none();
 }
 
-PyObject* screenshot(PyObject*, PyObject* args) {
+PyObject* screenshot(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   std::string path;
-  return convert::from_bool_long(first_text(args, path) && renderer::screenshot(path));
+  return convert::from_bool_long(first_text({args, nargs}, path) && renderer::screenshot(path));
 }
 
 }  // namespace sv
