@@ -1,0 +1,173 @@
+#include "renderer/camera.h"
+#include "renderer/draw.h"
+#include "renderer/geometry.h"
+#include "renderer/renderer.h"
+#include "renderer/scene.h"
+#include "shell/app_state.h"
+
+#include <GL/glew.h>
+#include <GL/glu.h>
+
+#include <cmath>
+
+namespace renderer {
+namespace {
+
+// Opaque: alpha exactly 1, or a transition record above 0.5 whose end points is opaque.
+bool opaque(const VUnit& v) {
+  if (v.color.w == 1) return true;
+  return v.color.w > 0.5f && ((v.to_unit && v.to_unit->color.w == 1) || (v.from_unit && v.from_unit->color.w == 1));
+}
+
+void draw_slab(VUnit& v) {
+  if (!v.buffers[positions]) build_slab_mesh(v, v.texture != no_texture);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  bind_array_pointer(*v.buffers[positions], GL_VERTEX_ARRAY, 3, 0, 0);
+  if (const VertexBuffer* t = v.buffers[texcoords].get()) {
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    bind_array_pointer(*t, GL_TEXTURE_COORD_ARRAY, 2, 0, 0);
+  }
+  if (const VertexBuffer* n = v.buffers[normals].get()) {
+    glEnableClientState(GL_NORMAL_ARRAY);
+    bind_array_pointer(*n, GL_NORMAL_ARRAY, 3, 0, 0);
+  }
+  const VertexBuffer& index = *v.buffers[indices];
+  glCullFace(GL_BACK);
+  if (v.single_sided == 1) {
+    draw_quads(index, 4 * v.quad_count);
+  } else {
+    glEnable(GL_CULL_FACE);
+    draw_quads(index, 4 * v.quad_count);
+    glCullFace(GL_FRONT);
+    draw_quads(index, 4 * v.quad_count);
+    glCullFace(GL_BACK);  // what a single-sided slab after this one expects
+    glDisable(GL_CULL_FACE);
+  }
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glDisableClientState(GL_NORMAL_ARRAY);
+}
+
+void draw_point_shape(VUnit& v, float t) {
+  if (!v.buffers[positions]) build_point_shape(v, ease(t));
+  glEnableClientState(GL_VERTEX_ARRAY);
+  const VertexBuffer& p = *v.buffers[positions];
+  bind_array_pointer(p, GL_VERTEX_ARRAY, 3, 0, 0);
+  const GLenum mode = v.shape_type == shape_line ? GL_LINE_STRIP
+                      : v.shape_type == shape_polygon ? GL_POLYGON
+                                                      : GL_TRIANGLE_STRIP;
+  glDrawArrays(mode, 0, static_cast<GLsizei>(p.size / 12));
+}
+
+void draw_pass(std::vector<VUnit>& list, int pass, bool picking, const VUnit* pick_target, float t) {
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    VUnit& v = list[k];
+    if (v.shape_type == shape_none || opaque(v) != (pass == 0)) continue;
+    if (!picking) {
+      if (v.texture != no_texture) {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, v.texture);
+      }
+      const GLfloat c[4] = {v.color.x, v.color.y, v.color.z, v.color.w};
+      glColor4fv(c);
+      glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, c);
+    } else {
+      if ((pick_target && &v != pick_target) || v.shape_type == shape_trianglestrip) continue;
+      glColor4ubv(pick_colour(static_cast<unsigned>(k)).data());
+    }
+    if (v.single_sided != 0) glEnable(GL_CULL_FACE);
+    else glDisable(GL_CULL_FACE);
+    if (t != 1) v.buffers.free();
+    switch (v.shape_type) {
+      case shape_slab: draw_slab(v); break;
+      case shape_trianglestrip:
+      case shape_polygon:
+      case shape_line: draw_point_shape(v, t); break;
+      default: break;
+    }
+    glDisable(GL_TEXTURE_2D);
+    glGetError();
+  }
+}
+
+void set_camera_view() {
+  const Camera& c = camera();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glRotatef(c.angles.z, 0, 0, 1);
+  glRotatef(c.angles.x, 1, 0, 0);
+  glRotatef(c.angles.y, 0, 1, 0);
+  glTranslatef(-c.position.x, -c.position.y, -c.position.z);
+}
+
+}  // namespace
+
+std::array<unsigned char, 4> pick_colour(unsigned k) {
+  return {static_cast<unsigned char>(k), static_cast<unsigned char>(k >> 8), static_cast<unsigned char>(k >> 16),
+          static_cast<unsigned char>(k >> 24)};
+}
+
+float ease(float t) {
+  if (t <= 0) return 0;
+  if (t >= 1) return 1;
+  return static_cast<float>((1 - std::cos(t * 3.1415)) * 0.5);
+}
+
+void draw_list_frame(std::vector<VUnit>& list, bool picking, const VUnit* pick_target) {
+  const shell::AppState& a = shell::app();
+  glClearColor(picking ? 1 : 0, picking ? 1 : 0, picking ? 1 : 0, 1);
+  glClearDepth(1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  const GLenum polygon_mode = picking || a.render_mode == shell::RenderMode::fill ? GL_FILL
+                              : a.render_mode == shell::RenderMode::line          ? GL_LINE
+                                                                                  : GL_POINT;
+  glPolygonMode(GL_FRONT_AND_BACK, polygon_mode);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  if (!picking) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0);
+    glShadeModel(GL_SMOOTH);
+  } else {
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+  }
+  glCullFace(GL_BACK);
+  glDisable(GL_TEXTURE_2D);
+  if (!picking) {
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    const GLfloat position[4] = {0, 0, -1, 0}, grey[4] = {0.5f, 0.5f, 0.5f, 1};
+    glLightfv(GL_LIGHT0, GL_POSITION, position);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, grey);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, grey);
+  } else {
+    glDisable(GL_LIGHTING);
+    glDisable(GL_LIGHT0);
+  }
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  if (picking) {
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    gluPickMatrix(a.pick_x, viewport[3] - a.pick_y, 1, 1, viewport);
+  }
+  gluPerspective(45, static_cast<double>(a.window_width) / a.window_height, 10, 30000);
+  set_camera_view();
+  const float t = a.sworph_t;
+  draw_pass(list, 0, picking, pick_target, t);
+  if (!picking) glDepthMask(GL_FALSE);
+  draw_pass(list, 1, picking, pick_target, t);
+  if (!picking) glDepthMask(GL_TRUE);
+}
+
+void draw_frame(bool picking) {
+  draw_list_frame(draw_list(), picking, nullptr);
+  if (!picking) keep_frame();
+}
+
+}  // namespace renderer

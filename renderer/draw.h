@@ -1,0 +1,22 @@
+// The draw passes over a list of vunits, and the pixels of the last drawn frame.
+#pragma once
+
+#include <array>
+#include <vector>
+
+namespace renderer {
+
+struct VUnit;
+
+// Clears, sets the frame's state, projection and camera, and draws the opaque then the
+// translucent vunits of `list`. In picking mode only `pick_target` is drawn when it is set.
+void draw_list_frame(std::vector<VUnit>& list, bool picking, const VUnit* pick_target);
+// The flat colour of draw-list position k: its four bytes, least significant as red.
+std::array<unsigned char, 4> pick_colour(unsigned k);
+// (1 - cos(3.1415 t)) / 2, clamped to 0..1.
+float ease(float t);
+
+// Keeps the pixels of the frame just drawn for `screenshot`.
+void keep_frame();
+
+}  // namespace renderer

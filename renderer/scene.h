@@ -1,0 +1,117 @@
+// The scene model: the VUnit record, the three scene lists, the cell-to-vunit index and the
+// rebuild that turns the cells reachable from a root cell into the new scene.
+#pragma once
+
+#include "cellstore/cellstore.h"
+#include "renderer/vecmath.h"
+#include "renderer/vertex_buffer.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace renderer {
+
+struct GLFont;
+
+inline constexpr unsigned no_texture = ~0u;
+
+enum ShapeType {
+  shape_none = 0,
+  shape_spheroid = 1,
+  shape_tube = 2,
+  shape_cuboid = 3,
+  shape_slab = 4,
+  shape_spacer = 5,
+  shape_tetroid = 6,
+  shape_trianglestrip = 7,
+  shape_polygon = 8,
+  shape_line = 9,
+  shape_camera = 10,
+  shape_bigbend = 11,
+  shape_ring = 12,
+};
+
+// One visual unit. Cell fields hold a counted reference. Copying copies every field except the
+// vertex buffers, which belong to one record only and go with it.
+struct VUnit {
+  MeshBuffers buffers;
+  int first_line = 0;
+  std::vector<VUnit*> points;
+  std::vector<Vec3> line_table;  // {top, above, below}
+  std::string represents_type;
+  cellstore::CellRef source_cell;
+  std::string text;
+  int parent = -1;
+  int index = 0;
+  cellstore::CellRef cell, represents, cell_head, represents_head, continuity, continuity_head;
+  int shape_type = shape_none;
+  int deformation = 0;
+  int target_deformation = -1;
+  Vec4 color{1, 1, 1, 1};
+  float single_sided = 0;
+  unsigned texture = no_texture;
+  GLFont* font = nullptr;
+  GLFont* target_font = nullptr;
+  Vec2 font_size{1, 1};  // {glyph scale, line height}
+  Vec4 font_color{0, 0, 0, 1};
+  Vec3 size{1, 1, 1}, relative_size, parent_center, parent_rotate, translate, rotate, center;
+  Vec3 extent;
+  Vec3 world_position, world_angles;
+  Mat4 matrix{};
+  Vec3 parent_extent;
+  Vec3 flow_cursor;
+  float morph_fraction = 0;
+  int transition_mode = 0;
+  Vec3 flow_start;
+  VUnit* from_unit = nullptr;
+  VUnit* to_unit = nullptr;
+  const cellstore::Cell* relative_cell = nullptr;  // held without a reference
+  std::uint8_t flowing = 0;
+  float reverse = 0;
+  float current_position = -1;
+  int quad_count = 0;
+};
+
+// The renderer's scene state, one per process.
+struct Scenes {
+  std::vector<VUnit> new_scene;
+  std::vector<VUnit> shown;
+  std::vector<VUnit> transitions;
+  std::map<const cellstore::Cell*, int> index;  // cell (by identity) to its vunit in the new scene
+  // The cells whose properties the last apply-properties call read, master cells included;
+  // reused from call to call.
+  std::vector<cellstore::Cell*> applied;
+};
+
+Scenes& scenes();
+
+// Draw list of the current frame: the transitions while a sworph runs, else the shown scene.
+std::vector<VUnit>& draw_list();
+
+// Shape number of a whole value, or -1 for a value that names no shape. Built on first use.
+int shape_of(std::string_view name);
+void clear_shape_table();
+
+// Reading conventions along a scene dimension (none: nothing is read).
+int read_numbers(const cellstore::Cell* cell, const cellstore::Cell* dim, float* out, int count);
+bool read_neighbour_value(const cellstore::Cell* cell, const cellstore::Cell* dim, std::string& out);
+bool read_neighbour_cell(const cellstore::Cell* cell, const cellstore::Cell* dim, cellstore::CellRef& out);
+
+// Walks along a dimension that end on a ring: each stops at the first cell it meets a second
+// time. Appends the cells following `start` (start excluded; the walk also stops on reaching it
+// again).
+void cells_following(cellstore::Cell* start, const cellstore::Cell* dim, std::vector<cellstore::Cell*>& out);
+// The first cell of the rank: previous neighbours from `c` until there is none. On a ring the
+// walk stops before it would come back to a cell, at the ring's successor of `c`.
+cellstore::Cell* first_of_rank(cellstore::Cell* c, const cellstore::Cell* dim);
+
+// The numbered steps of the rebuild, exposed for tests.
+void add_vunit(cellstore::Cell* cell, int parent, bool flowing, const cellstore::Cell* relative);
+void expand(int i);
+void apply_properties(cellstore::Cell* cell, VUnit& v);
+void lay_out(int i);
+void compute_matrices();
+
+}  // namespace renderer

@@ -1,0 +1,74 @@
+#include "renderer/dimensions.h"
+#include "renderer/renderer.h"
+#include "renderer/scene.h"
+#include "shell/log.h"
+
+namespace renderer {
+
+using cellstore::Cell;
+
+void add_vunit(Cell* c, int parent, bool flowing, const Cell* relative) {
+  Scenes& s = scenes();
+  if (s.index.contains(c)) {
+    shell::log_write("WARNING Recursive scene list\n");
+    return;
+  }
+  if (cellstore::value_of(cellstore::clone_head_of(c)) == "ignore") return;
+  const int n = static_cast<int>(s.new_scene.size());
+  VUnit& v = s.new_scene.emplace_back();
+  s.index.emplace(c, n);
+  v.source_cell = cellstore::CellRef(c);
+  v.cell = v.source_cell;
+  v.cell_head = cellstore::CellRef(cellstore::clone_head_of(c));
+  v.parent = parent;
+  v.index = n;
+  v.flowing = flowing ? 1 : 0;
+  v.relative_cell = relative;
+  v.reverse = 0;
+}
+
+void expand(int i) {
+  Scenes& s = scenes();
+  Cell* c = s.new_scene[i].cell.get();
+  apply_properties(c, s.new_scene[i]);  // before any child is added: the list may move
+  static std::vector<Cell*> cells;
+  if (Cell* flow = cellstore::next_cell(c, dim(d_flowposition))) {
+    cells.assign(1, flow);
+    cells_following(flow, dim(d_2), cells);
+    for (Cell* f : cells) add_vunit(f, i, true, nullptr);
+  }
+  Cell* relative = cellstore::next_cell(c, dim(d_relativeposition));
+  if (!relative) return;
+  Cell* first = first_of_rank(relative, dim(d_2));
+  if (Cell* owner = cellstore::previous_cell(first, dim(d_flowposition))) {
+    add_vunit(owner, i, false, relative);
+    return;
+  }
+  cells.assign(1, first);
+  cells_following(first, dim(d_2), cells);
+  for (Cell* r : cells) add_vunit(r, i, false, nullptr);
+}
+
+void rebuild_scene(Cell* root) {
+  Scenes& s = scenes();
+  s.index.clear();
+  s.new_scene.clear();
+  if (root) {
+    std::vector<Cell*> top(1, root);
+    cells_following(root, dim(d_2), top);
+    for (Cell* c : top) add_vunit(c, -1, false, nullptr);
+  }
+  for (std::size_t i = 0; i < s.new_scene.size(); ++i) expand(static_cast<int>(i));
+  for (std::size_t i = 0; i < s.new_scene.size(); ++i) lay_out(static_cast<int>(i));
+  compute_matrices();
+  static std::vector<Cell*> corners;
+  for (VUnit& v : s.new_scene) {
+    corners.clear();
+    cells_following(v.cell_head.get(), dim(d_points), corners);
+    for (Cell* p : corners)
+      if (auto it = s.index.find(cellstore::clone_head_of(p)); it != s.index.end())
+        v.points.push_back(&s.new_scene[it->second]);
+  }
+}
+
+}  // namespace renderer

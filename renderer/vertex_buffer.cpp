@@ -1,0 +1,64 @@
+#include "renderer/vertex_buffer.h"
+
+#include <GL/glew.h>
+
+#include <cstring>
+
+namespace renderer {
+namespace {
+
+int live_count = 0;
+bool buffer_objects_allowed = true;
+
+bool have_buffer_objects() {
+  return buffer_objects_allowed && glGenBuffers && glGenBuffersARB && glBindBufferARB && glBufferDataARB &&
+         glDeleteBuffersARB;
+}
+
+const void* client_pointer(const VertexBuffer& b, std::size_t offset) {
+  return b.name ? reinterpret_cast<const void*>(offset) : b.data.get() + offset;
+}
+
+}  // namespace
+
+VertexBuffer::~VertexBuffer() {
+  if (name) glDeleteBuffersARB(1, &name);
+  --live_count;
+}
+
+std::unique_ptr<VertexBuffer> create_vertex_buffer(unsigned target, const void* source, unsigned bytes) {
+  auto b = std::make_unique<VertexBuffer>();
+  ++live_count;
+  b->size = bytes;
+  b->data = std::make_unique_for_overwrite<std::byte[]>(bytes);
+  if (bytes) std::memcpy(b->data.get(), source, bytes);
+  if (have_buffer_objects()) {
+    glGenBuffersARB(1, &b->name);
+    glBindBufferARB(target, b->name);
+    glBufferDataARB(target, bytes, b->data.get(), GL_STATIC_DRAW_ARB);
+    glBindBufferARB(target, 0);
+  }
+  return b;
+}
+
+int live_vertex_buffers() { return live_count; }
+
+void allow_buffer_objects(bool allowed) { buffer_objects_allowed = allowed; }
+
+void bind_array_pointer(const VertexBuffer& b, unsigned array, int components, int stride, std::size_t offset) {
+  if (b.name) glBindBufferARB(GL_ARRAY_BUFFER_ARB, b.name);
+  const void* p = client_pointer(b, offset);
+  if (array == GL_NORMAL_ARRAY) glNormalPointer(GL_FLOAT, stride, p);
+  else if (array == GL_TEXTURE_COORD_ARRAY) glTexCoordPointer(components, GL_FLOAT, stride, p);
+  else glVertexPointer(components, GL_FLOAT, stride, p);
+  if (b.name) glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+}
+
+void draw_quads(const VertexBuffer& indices, int count) {
+  if (count == 0) return;
+  if (indices.name) glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, indices.name);
+  glDrawElements(GL_QUADS, count, GL_UNSIGNED_SHORT, client_pointer(indices, 0));
+  if (indices.name) glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+}
+
+}  // namespace renderer

@@ -1,0 +1,59 @@
+// Meshes on the GPU: a buffer object when the driver has them, always with a client-memory copy
+// that the same drawing code uses when it has not.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+
+namespace renderer {
+
+struct VertexBuffer {
+  unsigned name = 0;  // buffer-object name, 0 when buffer objects are not in use
+  std::unique_ptr<std::byte[]> data;
+  unsigned size = 0;
+
+  VertexBuffer() = default;
+  VertexBuffer(const VertexBuffer&) = delete;
+  VertexBuffer& operator=(const VertexBuffer&) = delete;
+  ~VertexBuffer();  // deletes the buffer object and lowers the live count
+};
+
+// Copies `bytes` bytes from `source`; with buffer objects also uploads them (static draw) to a
+// new name bound to `target` (GL_ARRAY_BUFFER_ARB or GL_ELEMENT_ARRAY_BUFFER_ARB) for the call.
+std::unique_ptr<VertexBuffer> create_vertex_buffer(unsigned target, const void* source, unsigned bytes);
+// Live vertex buffers in the process; shows leaks.
+int live_vertex_buffers();
+// Lets drawing use client copies only, as on a driver without buffer objects.
+void allow_buffer_objects(bool allowed);
+
+// Three floats per vertex (or `components` floats) from the buffer, for the array selected by
+// `array` (GL_VERTEX_ARRAY, GL_NORMAL_ARRAY or GL_TEXTURE_COORD_ARRAY).
+void bind_array_pointer(const VertexBuffer& buffer, unsigned array, int components, int stride, std::size_t offset);
+// GL_QUADS with 16-bit indices; nothing when count is 0.
+void draw_quads(const VertexBuffer& indices, int count);
+
+// The seven buffer slots of a vunit. Copying gives empty slots: a copied record never shares
+// the buffers of its original.
+enum BufferSlot { positions, indices, caret_segments, glyph_texcoords, normals, texcoords, spare, slot_count };
+
+struct MeshBuffers {
+  std::array<std::unique_ptr<VertexBuffer>, slot_count> slot;
+
+  MeshBuffers() = default;
+  MeshBuffers(const MeshBuffers&) {}
+  MeshBuffers& operator=(const MeshBuffers&) {
+    free();
+    return *this;
+  }
+  MeshBuffers(MeshBuffers&&) = default;
+  MeshBuffers& operator=(MeshBuffers&&) = default;
+
+  std::unique_ptr<VertexBuffer>& operator[](BufferSlot s) { return slot[s]; }
+  const VertexBuffer* operator[](BufferSlot s) const { return slot[s].get(); }
+  void free() {
+    for (auto& b : slot) b.reset();
+  }
+};
+
+}  // namespace renderer
