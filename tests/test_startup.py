@@ -1,4 +1,5 @@
 """Start-up and shutdown sequence, the log file and the fatal-free paths of a run."""
+import os
 import re
 
 NO_ROOT = "print('script ran')\n"
@@ -145,3 +146,24 @@ def test_missing_display_is_fatal_with_the_log_path(make_app):
     assert "Initialising SDL... ERROR\n" in run.log or "Initialising SDL Window... ERROR" in run.log
     assert f"{app.root}/log.txt" in run.stderr
     assert "Shutting down" not in run.log
+
+
+def test_quit_event_ends_the_loop_in_order(make_app):
+    import signal
+    import subprocess
+    import time
+
+    app = make_app("import kr, sv\nsv.updatescene(kr.cell('', '', '', 1))\n"
+                   "sv.setshutdownscript(sv.compile(\"print('SHUTDOWN HOOK')\"))\n")
+    env = dict(os.environ, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
+    proc = subprocess.Popen([str(app.root / "quenvale")], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    log = app.root / "log.txt"
+    deadline = time.time() + 30
+    while time.time() < deadline and not (log.is_file() and "Entering main loop" in log.read_text()):
+        time.sleep(0.05)
+    time.sleep(0.3)
+    proc.send_signal(signal.SIGTERM)  # the window system turns it into a quit request
+    out, _ = proc.communicate(timeout=30)
+    assert proc.returncode == 0
+    assert "SHUTDOWN HOOK" in out.decode()
+    assert log.read_text().endswith("Shutting down Python... ok\nExiting\n")
