@@ -1,0 +1,300 @@
+// The cell store: servers, accounts, slices and cells; dimensions, ranks and clones; the slice
+// change log with undo and redo. Everything lives for the whole run: destroying a record only
+// flags it, so any Cell* stays valid until exit. Every change to cells goes through the change
+// log of the cell's slice.
+//
+// Nothing here raises or reports errors: absence is a null pointer, false or an empty result.
+#pragma once
+
+#include "cellstore/table.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cellstore {
+
+struct Server;
+struct Account;
+struct Slice;
+struct Cell;
+struct RankNode;
+struct Rank;
+
+// ---------------------------------------------------------------------------------------------
+// Records
+
+// A cell's node in one dimension (not the clone dimension). Sorted by dimension address.
+struct Position {
+  Cell* dimension;
+  RankNode* node;
+};
+
+struct Cell {
+  Slice* slice = nullptr;
+  std::vector<Position> positions;  // ordered by dimension cell identity
+  int32_t id = 0;
+  int32_t refs = 0;                 // holders: handles, vunits, globals, log records
+  Rank* ranks = nullptr;            // front of the rank list when this cell serves as a dimension
+  RankNode* clone_position = nullptr;
+  std::string value;                // never holds a NUL byte
+  uint8_t destroyed = 1;
+};
+
+// One cell's place in the tree of one rank. `ring` is set exactly on the nodes of the cycle a
+// ring-closing change made, to the node that follows around the ring.
+struct RankNode {
+  Cell* cell = nullptr;
+  Rank* rank = nullptr;
+  RankNode* parent = nullptr;
+  RankNode* first_child = nullptr;
+  RankNode* last_child = nullptr;
+  RankNode* ring = nullptr;
+  RankNode* next_sibling = nullptr;
+  RankNode* previous_sibling = nullptr;
+  int32_t log_refs = 0;  // log records naming this node
+  uint64_t seen = 0;     // walk stamp: the walks stop at the first node met twice
+};
+
+// One tree along a dimension; a dimension cell's ranks form a list, newest first.
+struct Rank {
+  Cell* dimension = nullptr;
+  RankNode* head = nullptr;  // the root; on a ring, the node at which the ring was closed
+  RankNode* tail = nullptr;  // end of the last-child path from the head; the head on a ring
+  Rank* next = nullptr;
+  Rank* previous = nullptr;
+};
+
+using CellTable = HashTable<int32_t, Cell*, IdHash>;
+
+enum class RecordKind : int16_t { create = 1, edit = 2, link = 3, insert = 4, mark = 5 };
+
+// One change-log record. Direction 0 is the first name of each pair (create, edit, link, insert,
+// mark), 1 the inverse (destroy, unedit, unlink, extract).
+struct LogRecord {
+  RecordKind kind = RecordKind::mark;
+  uint16_t direction = 0;
+  uint32_t text_offset = 0;  // edit: where the text lies in the slice's log text
+  union {
+    Cell* cell;      // create, edit
+    RankNode* node;  // link: parent; insert: node placed; extract: node cut out
+  } first{nullptr};
+  union {
+    RankNode* node;    // link: child; insert: node placed before; extract: its last child
+    int32_t position;  // edit: byte index into the value
+  } second{nullptr};
+  uint32_t text_length = 0;
+  uint32_t sequence = 0;  // when it was logged, counted over the whole store (orders slices' logs)
+};
+
+struct Slice {
+  Account* account = nullptr;
+  CellTable cells;
+  uint8_t destroyed = 0;
+  std::string name;
+  std::string log_text;
+  std::vector<LogRecord> log;
+  std::size_t log_position = 0;  // records below it are applied
+  int32_t last_id = 0;
+
+  Slice() = default;
+  Slice(const Slice&) = delete;
+  Slice& operator=(const Slice&) = delete;
+  ~Slice();
+};
+
+struct Account {
+  Server* server = nullptr;
+  HashTable<std::string, std::unique_ptr<Slice>, NameHash> slices;
+  std::string name;
+  uint8_t destroyed = 0;
+};
+
+struct Server {
+  HashTable<std::string, std::unique_ptr<Account>, NameHash> accounts;
+  std::string name;
+  uint8_t destroyed = 0;
+};
+
+// The one cell space of the process, made during static initialisation with server "",
+// account "", slice "" and the clone dimension cell 1 "d.clone" in it.
+struct CellSpace {
+  HashTable<std::string, std::unique_ptr<Server>, NameHash> servers;
+  HashTable<std::string, Cell*, NameHash> dimensions;  // dimkeys
+  Cell* clone_dimension = nullptr;                     // held (one reference) for the run
+  uint32_t log_sequence = 0;
+
+  CellSpace();
+  CellSpace(const CellSpace&) = delete;
+  CellSpace& operator=(const CellSpace&) = delete;
+  ~CellSpace();
+};
+
+CellSpace& space();
+
+// Holds one reference on a cell (or none). Safe to destroy after the store is torn down.
+class CellRef {
+public:
+  CellRef() = default;
+  explicit CellRef(Cell* c) : c_(c) { if (c_) ++c_->refs; }
+  CellRef(const CellRef& o) : CellRef(o.c_) {}
+  CellRef(CellRef&& o) noexcept : c_(o.c_) { o.c_ = nullptr; }
+  CellRef& operator=(CellRef o) noexcept { std::swap(c_, o.c_); return *this; }
+  ~CellRef() { release(c_); }
+
+  Cell* get() const { return c_; }
+  Cell* operator->() const { return c_; }
+  explicit operator bool() const { return c_ != nullptr; }
+  friend bool operator==(const CellRef& a, const CellRef& b) { return a.c_ == b.c_; }
+
+  // Drops one reference on `c` unless the store is already gone.
+  static void release(Cell* c);
+
+private:
+  Cell* c_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Servers, accounts, slices and cells
+
+// Create returns the record of that name, reviving it when destroyed (what lies below stays as
+// it is), else a new empty one; null without a container.
+Server* create_server(const std::string& name);
+Account* create_account(Server* server, const std::string& name);
+Slice* create_slice(Account* account, const std::string& name);
+// The live record of that name, or null.
+Server* find_server(const std::string& name);
+Account* find_account(const Server* server, const std::string& name);
+Slice* find_slice(const Account* account, const std::string& name);
+// Server "", account "", slice `name`, each created as needed.
+Slice* default_chain_slice(const std::string& name);
+// The dimension slice: server "", account "", slice "0.db".
+Slice* dimension_slice();
+
+// Id -1 takes the next automatic id. A live cell with the id is returned unchanged; otherwise
+// the destroyed record with the id is revived, or a new one made; its creation and the value
+// (when not empty) are logged. Null without a slice.
+Cell* create_cell(Slice* slice, int32_t id, std::string_view value = {});
+Cell* find_cell(const Slice* slice, int32_t id);
+// Disconnects the cell everywhere, empties it and flags it destroyed, all logged. False when no
+// live cell has the id.
+bool destroy_cell(Slice* slice, int32_t id);
+// Logs removal of the clone head's old value and insertion of `text` (when not empty).
+void set_value(Cell* cell, std::string_view text);
+// The value through the clone head.
+const std::string& value_of(const Cell* cell);
+
+// Clear every slice below and flag the records destroyed; not undoable.
+void destroy_slice(Slice* slice);
+void destroy_account(Account* account);
+void destroy_server(Server* server);
+
+// Orders slices by server, then account, then slice name (bytes unsigned, shorter prefix
+// first): <0, 0 or >0. Equal names mean the same slice.
+int compare_containers(const Slice* a, const Slice* b);
+
+// ---------------------------------------------------------------------------------------------
+// Dimensions
+
+// Enters `cell` under `name` unless the name is taken; whether it entered it.
+bool register_dimension(const std::string& name, Cell* cell);
+// The cell registered under `name`, or null. The clone dimension is found only when registered.
+Cell* find_dimension(const std::string& name);
+// A new cell of the dimension slice (automatic id) whose value is `name`; not registered.
+Cell* create_dimension_cell(const std::string& name);
+Cell* clone_dimension();
+
+// ---------------------------------------------------------------------------------------------
+// Ranks
+
+enum class Dir : uint8_t { pos, neg };
+
+// The node of `cell` along `dim` (the clone position for the clone dimension), or null.
+RankNode* position_of(const Cell* cell, const Cell* dim);
+// As position_of, making a node heading a new rank of its own when there is none. Null when
+// either is missing.
+RankNode* position_for(Cell* cell, Cell* dim);
+
+// Pre-order successor and predecessor. Both always end: a search that would go round a ring
+// forever gives null (successor) or stops before meeting a ring node again (predecessor).
+RankNode* next_position(const RankNode* node);
+RankNode* previous_position(const RankNode* node);
+RankNode* step_position(const RankNode* node, Dir dir);
+
+// The neighbour cell along `dim`, or null. Cheap: the renderer's walks use these.
+Cell* next_cell(const Cell* cell, const Cell* dim);
+Cell* previous_cell(const Cell* cell, const Cell* dim);
+Cell* step_cell(const Cell* cell, const Cell* dim, Dir dir);
+
+// Appends the cells that follow `node` in `dir` (node excluded), at most `limit` of them unless
+// limit is -1. The walk stops at none, at its start, or at the first node it meets a second time.
+void following(const RankNode* node, Dir dir, int32_t limit, std::vector<Cell*>& out);
+
+// Logged changes of connections (each record in the slice of the cell whose node it moves).
+// `link` (n, null) is `unlink`.
+void link(RankNode* n, RankNode* p);
+void unlink(RankNode* n);
+void attach_under(RankNode* n, RankNode* p);
+void insert_before(RankNode* n, RankNode* s);
+void detach(RankNode* n);
+// Detaches the cell's node and cuts it loose from parent and children; false without a node.
+bool disconnect(Cell* cell, Cell* dim);
+
+// A value argument of the rank operations: an existing cell, or the text of a new one.
+struct RankValue {
+  Cell* cell = nullptr;
+  std::string text;
+};
+
+// The rank operations offered to scripts. Each returns the last cell placed (brek: the cell
+// itself without values); null without cell or dimension.
+Cell* brek(Cell* cell, Cell* dim, Dir dir, std::span<const RankValue> values);
+Cell* insert(Cell* cell, Cell* dim, Dir dir, std::span<const RankValue> values);
+Cell* append(Cell* cell, Cell* dim, Dir dir, std::span<const RankValue> values);
+void remove(Cell* cell, Cell* dim);
+Cell* next(const Cell* cell, const Cell* dim, Dir dir);
+// Tail (pos) or head (neg) of the cell's rank; the cell itself without a node.
+Cell* last(Cell* cell, const Cell* dim, Dir dir);
+// The cell, then the cells following it posward.
+void rank(Cell* cell, const Cell* dim, std::vector<Cell*>& out);
+// Dimension cells of the positions, in their order, then the clone dimension.
+void dimensions_of(const Cell* cell, std::vector<Cell*>& out);
+
+// ---------------------------------------------------------------------------------------------
+// Clones
+
+// The head of the cell's clone rank; the cell itself without a clone position.
+Cell* clone_head_of(Cell* cell);
+const Cell* clone_head_of(const Cell* cell);
+// With a head: makes `cell` a clone of `head`. Without: detaches the cell's clone position.
+void set_clone_head(Cell* cell, Cell* head);
+// The clone rank in pre-order from its head; empty without a clone position.
+void clone_family(Cell* cell, std::vector<Cell*>& out);
+
+// ---------------------------------------------------------------------------------------------
+// Slice change log
+
+// Redoes whatever was undone, then appends the record and applies it. The record's references
+// (cell or nodes) are taken here.
+void log(Slice* slice, const LogRecord& record);
+// Undoes the record before the position / redoes the one at it; that record, or null.
+const LogRecord* undo(Slice* slice);
+const LogRecord* redo(Slice* slice);
+// Logs a mark unless the last record already is one.
+void mark(Slice* slice);
+// Destroys every cell, discards the log (giving back its references, freeing nodes nothing
+// names) and resets the last id. Not undoable.
+void clear_slice(Slice* slice);
+// Writes one line per record ("CREATE 1", "EDIT 0 (abc)", ...) to `path`, or to
+// "<slice name>.slicelog" when `path` is null. False when the file cannot be written.
+bool write_slice_log(const Slice* slice, const std::string* path);
+// The text an edit record inserts or removes.
+std::string_view record_text(const Slice* slice, const LogRecord& record);
+
+// Writes `bytes` to a temporary file beside `path` and renames it over `path`.
+bool replace_file(const std::string& path, std::string_view bytes);
+
+}  // namespace cellstore
