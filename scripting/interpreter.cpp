@@ -41,7 +41,8 @@ bool start_interpreter(const std::vector<ModuleInit>& modules) {
   config.optimization_level = 2;
   config.site_import = 0;
   config.buffered_stdio = 0;
-  config.install_signal_handlers = 1;
+  // No interpreter signal handlers: the window system turns Ctrl-C into an orderly quit.
+  config.install_signal_handlers = 0;
   PyStatus status = Py_InitializeFromConfig(&config);
   PyConfig_Clear(&config);
   return !PyStatus_Exception(status) && Py_IsInitialized();

@@ -1,6 +1,11 @@
 """Start-up and shutdown sequence, the log file and the fatal-free paths of a run."""
 import os
 import re
+import signal
+import subprocess
+import time
+
+import pytest
 
 NO_ROOT = "print('script ran')\n"
 
@@ -148,11 +153,8 @@ def test_missing_display_is_fatal_with_the_log_path(make_app):
     assert "Shutting down" not in run.log
 
 
-def test_quit_event_ends_the_loop_in_order(make_app):
-    import signal
-    import subprocess
-    import time
-
+@pytest.mark.parametrize("signal_number", [signal.SIGTERM, signal.SIGINT])
+def test_quit_event_ends_the_loop_in_order(make_app, signal_number):
     app = make_app("import kr, sv\nsv.updatescene(kr.cell('', '', '', 1))\n"
                    "sv.setshutdownscript(sv.compile(\"print('SHUTDOWN HOOK')\"))\n")
     env = dict(os.environ, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
@@ -162,7 +164,7 @@ def test_quit_event_ends_the_loop_in_order(make_app):
     while time.time() < deadline and not (log.is_file() and "Entering main loop" in log.read_text()):
         time.sleep(0.05)
     time.sleep(0.3)
-    proc.send_signal(signal.SIGTERM)  # the window system turns it into a quit request
+    proc.send_signal(signal_number)  # the window system turns it into a quit request
     out, _ = proc.communicate(timeout=30)
     assert proc.returncode == 0
     assert "SHUTDOWN HOOK" in out.decode()
