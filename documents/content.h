@@ -1,0 +1,81 @@
+// A strand's content: its strand chunks ordered by position.
+//
+// A treap whose nodes are the entries themselves. Moving every entry at or above a position
+// costs one walk down the tree, not a walk over the later entries: a node's `key` is its
+// position less the `shift`s of its ancestors, and a node's `shift` is owed to its children.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+namespace documents {
+
+struct Entry;
+
+class Content {
+public:
+  static constexpr int64_t no_limit = std::numeric_limits<int64_t>::max();
+
+  Content() = default;
+  Content(const Content&) = delete;
+  Content& operator=(const Content&) = delete;
+  ~Content();
+
+  bool empty() const { return root_ == nullptr; }
+  size_t size() const { return size_; }
+
+  // The entry with the greatest position not above `p`, or none.
+  Entry* floor(int64_t p) const;
+  // The entry at exactly `p`, or none.
+  Entry* at(int64_t p) const;
+  Entry* first() const;
+  Entry* last() const;
+  // Position of an entry of this content.
+  static int64_t position(const Entry& e);
+
+  // Moves every entry at `p` or above by `d`. The caller keeps the order: nothing may end up
+  // at or below an entry that was below `p`.
+  void shift_from(int64_t p, int64_t d);
+  // A new entry at `p`, where there is none yet; the caller fills in its strand and chunk.
+  Entry* insert(int64_t p);
+  // Takes the entry out and frees it.
+  void erase(Entry* e);
+
+  // Calls f(entry, position) for every entry with lo <= position < hi, in position order.
+  template <class F>
+  void visit(int64_t lo, int64_t hi, F&& f) const {
+    visit_from(root_, 0, lo, hi, f);
+  }
+  // Takes every entry with lo <= position < hi out, calls f(entry) for each, then frees them.
+  template <class F>
+  void erase_range(int64_t lo, int64_t hi, F&& f) {
+    Entry* cut = cut_range(lo, hi);
+    for_nodes(cut, f);
+    free_nodes(cut);
+  }
+  // Calls f(entry) for every entry and frees them all.
+  template <class F>
+  void clear(F&& f) {
+    for_nodes(root_, f);
+    free_nodes(root_);
+    root_ = nullptr;
+  }
+
+private:
+  template <class F>
+  static void visit_from(const Entry* n, int64_t acc, int64_t lo, int64_t hi, F& f);
+  template <class F>
+  static void for_nodes(Entry* n, F& f);
+  Entry* cut_range(int64_t lo, int64_t hi);
+  void free_nodes(Entry* n);
+  void rotate_up(Entry* x);
+
+  Entry* root_ = nullptr;
+  size_t size_ = 0;
+  uint32_t seed_ = 2463534242u;
+};
+
+}  // namespace documents
+
+// The template bodies need the complete Entry: documents/model.h includes them.

@@ -1,0 +1,85 @@
+#include <limits>
+
+#include "documents/documents.h"
+
+namespace documents {
+namespace {
+
+// Records the extract of one entry at its current position.
+void record_extract(Strand& s, const Entry& e) {
+  Action a;
+  a.kind = ActionKind::strand_content;
+  a.direction = 1;
+  a.strand = &s;
+  a.permascroll = e.chunk->permascroll;
+  a.position = static_cast<int32_t>(position(e));
+  a.start = e.chunk->start;
+  a.length = e.chunk->length();
+  record(*s.edl, std::move(a));
+}
+
+// Each entry is taken out by its own action; an extract removes exactly its entry, so the
+// entries collected after it stay valid.
+void record_extracts(Strand& s, const std::vector<Entry*>& entries) {
+  for (const Entry* e : entries) record_extract(s, *e);
+}
+
+}  // namespace
+
+void insert(Registry& r, Strand& s, int32_t p, const std::vector<Source>& sources) {
+  int64_t at = p;
+  std::vector<Chunk*> chunks;
+  for (const Source& source : sources) {
+    split(s, at);
+    chunks.clear();
+    if (!collect(r, source, chunks)) return;
+    for (Chunk* c : chunks) {
+      Action a;
+      a.kind = ActionKind::strand_content;
+      a.strand = &s;
+      a.permascroll = c->permascroll;
+      a.position = static_cast<int32_t>(at);
+      a.start = c->start;
+      a.length = c->length();
+      record(*s.edl, std::move(a));
+      at += c->length();
+    }
+  }
+}
+
+void remove(Strand& s, int32_t begin, int32_t end) {
+  std::vector<Entry*> entries;
+  auto gather = [&] {
+    split(s, begin);
+    split(s, end);
+    entries.clear();
+    if (end > begin) entries_from(s, begin, int64_t{end} - begin, entries);
+  };
+  gather();
+  if (entries.empty()) return;
+  // Recording first redoes what was undone, which may free gathered entries: redo now and
+  // gather again from the text the extracts will apply to.
+  if (redo_pending(*s.edl)) gather();
+  record_extracts(s, entries);
+}
+
+bool destroy_strand(Edl& edl, int32_t id) {
+  if (!edl.live_strand(id)) return false;
+  // As in remove: redo first, so that the gathered entries are the ones the extracts meet.
+  redo_pending(edl);
+  Strand* s = edl.live_strand(id);
+  std::vector<Entry*> entries;
+  if (s) {
+    s->content.visit(std::numeric_limits<int64_t>::min(), Content::no_limit,
+                     [&](Entry* e, int64_t) { entries.push_back(e); });
+    record_extracts(*s, entries);
+  }
+  Action a;
+  a.kind = ActionKind::strand_existence;
+  a.direction = 1;
+  a.id = id;
+  record(edl, std::move(a));
+  return true;
+}
+
+}  // namespace documents

@@ -1,0 +1,219 @@
+// Records of the document store: registry > server > account > permascrolls and EDLs >
+// strands and clinks, with the chunks, strand chunks and clink ends that tie them together.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "documents/content.h"
+
+namespace documents {
+
+struct Account;
+struct Chunk;
+struct Clink;
+struct Edl;
+struct Permascroll;
+struct Registry;
+struct Server;
+struct Strand;
+
+// One strand chunk: a node of its strand's content tree and of its chunk's use list.
+struct Entry {
+  // Content tree links; see content.h for what `key` and `shift` mean.
+  Entry* left = nullptr;
+  Entry* right = nullptr;
+  Entry* parent = nullptr;
+  int64_t key = 0;
+  int64_t shift = 0;
+  uint32_t priority = 0;
+
+  Strand* strand = nullptr;
+  Chunk* chunk = nullptr;
+  Entry* prev_use = nullptr;
+  Entry* next_use = nullptr;
+};
+
+// One member of a clink's from set or to set, and a node of its chunk's from-list or to-list.
+struct End {
+  Clink* clink = nullptr;
+  Chunk* chunk = nullptr;
+  End* prev = nullptr;
+  End* next = nullptr;
+};
+
+struct Chunk {
+  Permascroll* permascroll = nullptr;
+  int32_t start = 0;
+  uint64_t serial = 0;  // creation order: the chunk's identity in clink sets
+  std::string text;
+  Entry* uses = nullptr;  // strand chunks showing this chunk, newest first
+  End* from = nullptr;    // ends in clinks' from sets, newest first
+  End* to = nullptr;      // ends in clinks' to sets, newest first
+
+  int32_t length() const { return static_cast<int32_t>(text.size()); }
+  int64_t end() const { return int64_t{start} + length(); }
+};
+
+// Clink sets are ordered by chunk identity, which is stable from run to run.
+struct ChunkOrder {
+  bool operator()(const Chunk* a, const Chunk* b) const { return a->serial < b->serial; }
+};
+using EndSet = std::map<Chunk*, End, ChunkOrder>;
+
+// A permascroll is shared by its account and by every change-log action that names it. Since
+// every strand chunk and clink end of an EDL comes from one of that EDL's actions, its chunks
+// outlive every reference to them even after the permascroll has left its account.
+struct Permascroll {
+  Account* account = nullptr;  // none once destroyed
+  std::string server_name;
+  std::string account_name;
+  std::string name;
+  std::map<int32_t, Chunk> chunks;
+  std::weak_ptr<Permascroll> self;
+
+  Permascroll() = default;
+  Permascroll(const Permascroll&) = delete;
+  Permascroll& operator=(const Permascroll&) = delete;
+  ~Permascroll();
+
+  int64_t size() const { return chunks.empty() ? 0 : chunks.rbegin()->second.end(); }
+};
+
+struct Strand {
+  Edl* edl = nullptr;
+  int32_t id = 0;
+  bool destroyed = false;
+  Content content;
+
+  Strand() = default;
+  Strand(const Strand&) = delete;
+  Strand& operator=(const Strand&) = delete;
+  ~Strand();
+};
+
+struct Clink {
+  Edl* edl = nullptr;
+  int32_t id = 0;
+  std::string type;
+  int32_t type_index = 0;
+  EndSet from;
+  EndSet to;
+  bool destroyed = false;
+
+  Clink() = default;
+  Clink(const Clink&) = delete;
+  Clink& operator=(const Clink&) = delete;
+  ~Clink();
+};
+
+enum class ActionKind : int16_t {
+  strand_existence,
+  strand_content,
+  clink_existence,
+  clink_type,
+  clink_to,
+  clink_from,
+  mark,
+};
+
+struct Action {
+  ActionKind kind = ActionKind::mark;
+  int16_t direction = 0;  // 0 forward, anything else reverse
+  int32_t id = 0;         // strand or clink id of the existence kinds
+  Strand* strand = nullptr;
+  Clink* clink = nullptr;
+  Permascroll* permascroll = nullptr;
+  int32_t position = 0;
+  int32_t start = 0;
+  int32_t length = 0;
+  int32_t type_index = 0;
+  std::shared_ptr<Permascroll> hold;  // keeps `permascroll` alive while the action exists
+
+  bool forward() const { return direction == 0; }
+};
+
+struct Edl {
+  Account* account = nullptr;
+  std::string name;
+  size_t position = 0;  // actions before it are applied
+  // Declared before the strands and clinks so that it outlives them: the actions keep the
+  // permascrolls alive whose chunks the strands and clinks unlink from on destruction.
+  std::vector<Action> actions;
+  std::map<int32_t, Strand> strands;
+  std::map<int32_t, Clink> clinks;
+  std::string type_pool;
+
+  Edl() = default;
+  Edl(const Edl&) = delete;
+  Edl& operator=(const Edl&) = delete;
+
+  Strand* live_strand(int32_t id);
+  Clink* live_clink(int32_t id);
+  int32_t next_strand_id() const;
+  int32_t next_clink_id() const;
+};
+
+struct Account {
+  Server* server = nullptr;
+  std::string name;
+  std::map<std::string, std::unique_ptr<Edl>> edls;
+  std::map<std::string, std::shared_ptr<Permascroll>> permascrolls;
+
+  Account() = default;
+  Account(const Account&) = delete;
+  Account& operator=(const Account&) = delete;
+  ~Account();
+
+  Edl* find_edl(const std::string& edl_name) const;
+  Edl& get_edl(const std::string& edl_name);
+  bool destroy_edl(const std::string& edl_name);
+  Permascroll* find_permascroll(const std::string& permascroll_name) const;
+  Permascroll& get_permascroll(const std::string& permascroll_name);
+  bool destroy_permascroll(const std::string& permascroll_name);
+};
+
+struct Server {
+  Registry* registry = nullptr;
+  std::string name;
+  std::map<std::string, std::unique_ptr<Account>> accounts;
+
+  Server() = default;
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+  ~Server();
+
+  Account* find_account(const std::string& account_name) const;
+  Account& get_account(const std::string& account_name);
+  bool destroy_account(const std::string& account_name);
+};
+
+struct Registry {
+  std::map<std::string, std::unique_ptr<Server>> servers;
+
+  Registry() = default;
+  Registry(const Registry&) = delete;
+  Registry& operator=(const Registry&) = delete;
+  ~Registry();
+
+  Server* find_server(const std::string& server_name) const;
+  Server& get_server(const std::string& server_name);
+  bool destroy_server(const std::string& server_name);
+};
+
+// Names of the objects an EDL, strand or clink belongs to.
+inline const std::string& server_name(const Edl& e) { return e.account->server->name; }
+inline const std::string& account_name(const Edl& e) { return e.account->name; }
+
+// The chunk's use lists, newest first.
+void link_use(Chunk& chunk, Entry& entry);
+void unlink_use(Entry& entry);
+void link_end(End*& head, End& end);
+void unlink_end(End*& head, End& end);
+
+}  // namespace documents
+
+#include "documents/content_visit.h"

@@ -1,0 +1,87 @@
+#include <limits>
+
+#include "documents/documents.h"
+
+namespace documents {
+namespace {
+
+uint64_t next_serial = 1;
+
+Chunk& new_chunk(Permascroll& p, int32_t start, bool at_end) {
+  auto it = at_end ? p.chunks.emplace_hint(p.chunks.end(), start, Chunk{})
+                   : p.chunks.emplace(start, Chunk{}).first;
+  Chunk& c = it->second;
+  c.permascroll = &p;
+  c.start = start;
+  c.serial = next_serial++;
+  return c;
+}
+
+// Copies every use of `c` over to its new second half `n`, which starts `d` bytes into it. Each
+// copy goes to the head of n's list while c's list is walked from its head, so n's lists hold
+// them in reverse order.
+void carry_split(Chunk& c, Chunk& n, int64_t d) {
+  for (Entry* e = c.uses; e; e = e->next_use) {
+    Entry* copy = e->strand->content.insert(position(*e) + d);
+    copy->strand = e->strand;
+    copy->chunk = &n;
+    link_use(n, *copy);
+  }
+  for (End* e = c.from; e; e = e->next) {
+    End& copy = e->clink->from.try_emplace(&n).first->second;
+    copy.clink = e->clink;
+    copy.chunk = &n;
+    link_end(n.from, copy);
+  }
+  for (End* e = c.to; e; e = e->next) {
+    End& copy = e->clink->to.try_emplace(&n).first->second;
+    copy.clink = e->clink;
+    copy.chunk = &n;
+    link_end(n.to, copy);
+  }
+}
+
+}  // namespace
+
+Chunk* append(Permascroll& p, std::string_view text) {
+  text = text.substr(0, text.find('\0'));
+  const int64_t start = p.size();
+  if (text.empty() ||
+      start + static_cast<int64_t>(text.size()) > std::numeric_limits<int32_t>::max()) {
+    return nullptr;
+  }
+  Chunk& c = new_chunk(p, static_cast<int32_t>(start), true);
+  c.text.assign(text);
+  return &c;
+}
+
+Chunk* chunk_containing(const Permascroll& p, int64_t offset) {
+  if (p.chunks.empty() || offset < 0 || offset >= p.size()) return nullptr;
+  // Typing appends at the end, so the last chunk is the common answer.
+  const Chunk& last = p.chunks.rbegin()->second;
+  if (offset >= last.start) return const_cast<Chunk*>(&last);
+  auto it = p.chunks.upper_bound(static_cast<int32_t>(offset));
+  return const_cast<Chunk*>(&std::prev(it)->second);
+}
+
+Chunk* split(Permascroll& p, int64_t offset) {
+  Chunk* c = chunk_containing(p, offset);
+  if (!c || c->start == offset) return c;
+  const int64_t d = offset - c->start;
+  Chunk& n = new_chunk(p, static_cast<int32_t>(offset), false);
+  n.text.assign(c->text, static_cast<size_t>(d));
+  c->text.resize(static_cast<size_t>(d));
+  carry_split(*c, n, d);
+  return &n;
+}
+
+void chunks_from(const Permascroll& p, int64_t start, int64_t length, std::vector<Chunk*>& out) {
+  if (start < 0 || start > std::numeric_limits<int32_t>::max()) return;
+  auto it = p.chunks.find(static_cast<int32_t>(start));
+  const int64_t stop = length < 0 ? std::numeric_limits<int64_t>::max() : start + length;
+  for (; it != p.chunks.end() && it->first < stop; ++it) {
+    out.push_back(const_cast<Chunk*>(&it->second));
+  }
+}
+
+}  // namespace documents

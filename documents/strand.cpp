@@ -1,0 +1,82 @@
+#include <limits>
+
+#include "documents/apply.h"
+
+namespace documents {
+namespace {
+
+int64_t stop_of(int64_t p, int64_t length) {
+  return length < 0 ? Content::no_limit : p + length;
+}
+
+// Puts one chunk in at `p`, moving every entry at `p` or above up by its length.
+void insert_chunk(Strand& s, Chunk& c, int64_t p) {
+  split(s, p);
+  s.content.shift_from(p, c.length());
+  Entry* e = s.content.insert(p);
+  e->strand = &s;
+  e->chunk = &c;
+  link_use(c, *e);
+}
+
+}  // namespace
+
+int64_t position(const Entry& e) { return Content::position(e); }
+
+Entry* split(Strand& s, int64_t p) {
+  Entry* e = s.content.floor(p);
+  if (!e) return nullptr;
+  const int64_t at = position(*e);
+  if (at == p) return e;
+  if (p >= at + e->chunk->length()) return nullptr;
+  split(*e->chunk->permascroll, e->chunk->start + (p - at));
+  return s.content.at(p);
+}
+
+void entries_from(const Strand& s, int64_t p, int64_t length, std::vector<Entry*>& out) {
+  if (!s.content.at(p)) return;
+  s.content.visit(p, stop_of(p, length), [&](Entry* e, int64_t) { out.push_back(e); });
+}
+
+void strand_chunks(const Strand& s, std::vector<Chunk*>& out) {
+  s.content.visit(std::numeric_limits<int64_t>::min(), Content::no_limit,
+                  [&](Entry* e, int64_t) { out.push_back(e->chunk); });
+}
+
+void apply_strand_insert(Strand& s, int64_t p, Permascroll& q, int64_t start, int64_t length) {
+  split(q, start);
+  split(q, start + length);
+  split(s, p);
+  std::vector<Chunk*> chunks;
+  chunks_from(q, start, length, chunks);
+  for (Chunk* c : chunks) {
+    insert_chunk(s, *c, p);
+    p += c->length();
+  }
+}
+
+void apply_strand_extract(Strand& s, int64_t p, Permascroll& q, int64_t start, int64_t length) {
+  split(q, start);
+  split(q, start + length);
+  if (!s.content.at(p)) return;
+  // Taking the entries out one at a time, each at its current place, moves everything after
+  // them down by their total length; cutting them out together does the same.
+  int64_t removed = 0;
+  s.content.erase_range(p, stop_of(p, length), [&](Entry* e) {
+    removed += e->chunk->length();
+    unlink_use(*e);
+  });
+  s.content.shift_from(p, -removed);
+}
+
+Strand& get_or_create_strand(Edl& edl, int32_t id) {
+  if (id == -1) id = edl.next_strand_id();
+  if (Strand* s = edl.live_strand(id)) return *s;
+  Action a;
+  a.kind = ActionKind::strand_existence;
+  a.id = id;
+  record(edl, std::move(a));
+  return edl.strands.at(id);
+}
+
+}  // namespace documents

@@ -1,0 +1,96 @@
+// The content tree against a plain ordered map, under random inserts, shifts and erasures.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "documents/model.h"
+
+namespace documents {
+namespace {
+
+void expect_same(const Content& c, const std::map<int64_t, int>& model) {
+  ASSERT_EQ(c.size(), model.size());
+  auto it = model.begin();
+  c.visit(INT64_MIN, Content::no_limit, [&](Entry* e, int64_t p) {
+    ASSERT_NE(it, model.end());
+    EXPECT_EQ(p, it->first);
+    EXPECT_EQ(Content::position(*e), p);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(e->chunk), it->second);
+    ++it;
+  });
+}
+
+// The model moves keys at `p` or above by `d`.
+void shift_model(std::map<int64_t, int>& model, int64_t p, int64_t d) {
+  std::map<int64_t, int> out;
+  for (auto [k, v] : model) out[k >= p ? k + d : k] = v;
+  model.swap(out);
+}
+
+class ContentRandom : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(ContentRandom, MatchesOrderedMap) {
+  std::mt19937 rng(GetParam());
+  Content c;
+  std::map<int64_t, int> model;
+  int next_tag = 1;
+  for (int step = 0; step < 3000; ++step) {
+    const int op = static_cast<int>(rng() % 10);
+    const int64_t p = static_cast<int64_t>(rng() % 400) - 100;
+    if (op < 4) {
+      // Open a gap of 3 at p and put an entry there, as inserting a chunk does.
+      shift_model(model, p, 3);
+      c.shift_from(p, 3);
+      Entry* e = c.insert(p);
+      e->chunk = reinterpret_cast<Chunk*>(static_cast<intptr_t>(next_tag));
+      model[p] = next_tag++;
+    } else if (op < 6 && !model.empty()) {
+      auto it = model.lower_bound(p);
+      if (it == model.end()) it = model.begin();
+      Entry* e = c.at(it->first);
+      ASSERT_NE(e, nullptr);
+      const int64_t at = it->first;
+      model.erase(it);
+      c.erase(e);
+      // Close the gap as removing a 1-byte entry does, when nothing would collide.
+      if (!model.count(at) && (model.lower_bound(at) == model.end() ||
+                               model.lower_bound(at)->first >= at + 1)) {
+        shift_model(model, at + 1, -1);
+        c.shift_from(at + 1, -1);
+      }
+    } else if (op < 7) {
+      const int64_t hi = p + static_cast<int64_t>(rng() % 50);
+      int count = 0;
+      c.erase_range(p, hi, [&](Entry*) { ++count; });
+      int expected = 0;
+      for (auto it = model.lower_bound(p); it != model.end() && it->first < hi;) {
+        it = model.erase(it);
+        ++expected;
+      }
+      EXPECT_EQ(count, expected);
+    } else {
+      Entry* f = c.floor(p);
+      auto it = model.upper_bound(p);
+      if (it == model.begin()) {
+        EXPECT_EQ(f, nullptr);
+      } else {
+        --it;
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(Content::position(*f), it->first);
+      }
+      EXPECT_EQ(c.at(p) != nullptr, model.count(p) > 0);
+    }
+    if (step % 97 == 0) expect_same(c, model);
+  }
+  expect_same(c, model);
+  if (!model.empty()) {
+    EXPECT_EQ(Content::position(*c.first()), model.begin()->first);
+    EXPECT_EQ(Content::position(*c.last()), model.rbegin()->first);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ContentRandom, ::testing::Values(1u, 2u, 3u, 42u, 1234u));
+
+}  // namespace
+}  // namespace documents
