@@ -56,7 +56,7 @@ struct RankNode {
   RankNode* next_sibling = nullptr;
   RankNode* previous_sibling = nullptr;
   int32_t log_refs = 0;  // log records naming this node
-  uint64_t seen = 0;     // walk stamp: the walks stop at the first node met twice
+  mutable uint64_t seen = 0;  // walk stamp: the walks stop at the first node met twice
 };
 
 // One tree along a dimension; a dimension cell's ranks form a list, newest first.

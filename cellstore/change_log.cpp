@@ -1,0 +1,184 @@
+// The slice change log: records, apply in both directions, undo, redo, marks, discarding a log,
+// and the slice log file.
+#include "cellstore/internal.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cellstore {
+namespace {
+
+void apply(Slice* slice, const LogRecord& r, bool flip) {
+  bool reverse = (r.direction != 0) != flip;
+  switch (r.kind) {
+    case RecordKind::create:
+      r.first.cell->destroyed = reverse ? 1 : 0;
+      break;
+    case RecordKind::edit: {
+      std::string& value = r.first.cell->value;
+      std::size_t at = std::min<std::size_t>(static_cast<uint32_t>(r.second.position), value.size());
+      if (reverse) value.erase(at, r.text_length);
+      else value.insert(at, record_text(slice, r));
+      break;
+    }
+    case RecordKind::link:
+      if (reverse) apply_unlink(r.second.node);
+      else apply_link(r.first.node, r.second.node);
+      break;
+    case RecordKind::insert:
+      if (reverse) apply_extract(r.first.node);
+      else apply_insert(r.first.node, r.second.node);
+      break;
+    default:
+      break;
+  }
+}
+
+bool names_cell(const LogRecord& r) { return r.kind == RecordKind::create || r.kind == RecordKind::edit; }
+bool names_nodes(const LogRecord& r) { return r.kind == RecordKind::link || r.kind == RecordKind::insert; }
+
+void release_node(RankNode* n) {
+  if (n && n->log_refs == 0 && !n->parent && !n->first_child) free_position(n);
+}
+
+void append_line(std::string& out, const char* word, std::string_view rest) {
+  out += word;
+  out += rest;
+  out += '\n';
+}
+
+std::string parent_text(const RankNode* parent, const RankNode* child) {
+  const Cell* p = parent->cell;
+  if (p->slice == child->cell->slice) return std::to_string(p->id);
+  const Slice* s = p->slice;
+  return "(" + s->account->server->name + "," + s->account->name + "," + s->name + "," + std::to_string(p->id) + ")";
+}
+
+}  // namespace
+
+bool settle(Slice* slice) {
+  if (!slice) return false;
+  bool redid = false;
+  while (slice->log_position < slice->log.size()) {
+    apply(slice, slice->log[slice->log_position], false);
+    ++slice->log_position;
+    redid = true;
+  }
+  return redid;
+}
+
+void log(Slice* slice, const LogRecord& record) {
+  if (!slice) return;
+  settle(slice);
+  LogRecord r = record;
+  r.sequence = ++space().log_sequence;
+  if (names_cell(r)) ++r.first.cell->refs;
+  if (names_nodes(r)) {
+    ++r.first.node->log_refs;
+    ++r.second.node->log_refs;
+  }
+  slice->log.push_back(r);
+  apply(slice, slice->log.back(), false);
+  ++slice->log_position;
+}
+
+const LogRecord* undo(Slice* slice) {
+  if (!slice || slice->log_position == 0) return nullptr;
+  --slice->log_position;
+  const LogRecord& r = slice->log[slice->log_position];
+  apply(slice, r, true);
+  return &r;
+}
+
+const LogRecord* redo(Slice* slice) {
+  if (!slice || slice->log_position == slice->log.size()) return nullptr;
+  const LogRecord& r = slice->log[slice->log_position];
+  apply(slice, r, false);
+  ++slice->log_position;
+  return &r;
+}
+
+void mark(Slice* slice) {
+  if (!slice || (!slice->log.empty() && slice->log.back().kind == RecordKind::mark)) return;
+  log(slice, LogRecord{});
+}
+
+void clear_slice(Slice* slice) {
+  if (!slice) return;
+  std::vector<int32_t> ids;
+  slice->cells.visit([&](int32_t id, Cell*&) { ids.push_back(id); });
+  for (int32_t id : ids) destroy_cell(slice, id);
+  slice->last_id = 0;
+  for (std::size_t i = slice->log.size(); i-- > 0;) {
+    const LogRecord& r = slice->log[i];
+    if (names_cell(r)) CellRef::release(r.first.cell);
+    if (names_nodes(r)) {
+      --r.first.node->log_refs;
+      --r.second.node->log_refs;
+      release_node(r.first.node);
+      if (r.second.node != r.first.node) release_node(r.second.node);
+    }
+  }
+  slice->log.clear();
+  slice->log_position = 0;
+}
+
+std::string_view record_text(const Slice* slice, const LogRecord& r) {
+  if (r.kind != RecordKind::edit || !slice) return {};
+  std::string_view text = slice->log_text;
+  if (r.text_offset > text.size()) return {};
+  return text.substr(r.text_offset, r.text_length);
+}
+
+bool write_slice_log(const Slice* slice, const std::string* path) {
+  if (!slice) return false;
+  std::string out;
+  for (const LogRecord& r : slice->log) {
+    bool reverse = r.direction != 0;
+    switch (r.kind) {
+      case RecordKind::create:
+        append_line(out, reverse ? "DESTROY " : "CREATE ", std::to_string(r.first.cell->id));
+        break;
+      case RecordKind::edit:
+        append_line(out, reverse ? "UNEDIT " : "EDIT ",
+                    std::to_string(r.second.position) + " (" + std::string(record_text(slice, r)) + ")");
+        break;
+      case RecordKind::link:
+        append_line(out, reverse ? "UNLINK " : "LINK ",
+                    value_of(r.second.node->rank->dimension) + "," + parent_text(r.first.node, r.second.node) + "," +
+                        std::to_string(r.second.node->cell->id));
+        break;
+      case RecordKind::insert:
+        append_line(out, reverse ? "EXTRACT " : "INSERT ",
+                    value_of(r.first.node->rank->dimension) + "," + std::to_string(r.first.node->cell->id) + "," +
+                        std::to_string(r.second.node->cell->id));
+        break;
+      case RecordKind::mark:
+        out += '\n';
+        break;
+    }
+  }
+  return replace_file(path ? *path : slice->name + ".slicelog", out);
+}
+
+bool replace_file(const std::string& path, std::string_view bytes) {
+  std::string temporary = path + ".XXXXXX";
+  int fd = mkstemp(temporary.data());
+  if (fd < 0) return false;
+  mode_t mask = umask(0);
+  umask(mask);
+  bool ok = fchmod(fd, 0666 & ~mask) == 0;
+  for (std::size_t done = 0; ok && done < bytes.size();) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) ok = false;
+    else done += static_cast<std::size_t>(n);
+  }
+  ok = close(fd) == 0 && ok;
+  if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  ::unlink(temporary.c_str());
+  return false;
+}
+
+}  // namespace cellstore

@@ -1,0 +1,33 @@
+// Pieces shared by the store's own files: the primitive changes that only the change log
+// applies, record makers, and node bookkeeping.
+#pragma once
+
+#include "cellstore/cellstore.h"
+
+namespace cellstore {
+
+// Primitive changes; each is the exact inverse of its pair. They check their preconditions and
+// do nothing when a state they need is missing, so a replayed log never crashes.
+void apply_link(RankNode* parent, RankNode* node);
+void apply_unlink(RankNode* node);
+void apply_insert(RankNode* a, RankNode* b);
+void apply_extract(RankNode* a);
+
+// A node of its own heading a new rank at the front of the dimension's rank list.
+RankNode* make_position(Cell* cell, Cell* dim);
+// Takes a node without parent or children out of its cell and frees it with its rank.
+void free_position(RankNode* node);
+
+// Redoes every undone record of the slice, so that what a change inspects is what it logs over.
+bool settle(Slice* slice);  // whether it redid anything
+
+// End of the last-child path below `node`; the rank's head when that path goes round a ring.
+RankNode* follow_last(RankNode* node);
+// The node's child in its own slice (always its last child), or null.
+RankNode* own_slice_child(const RankNode* node);
+
+// Record makers: log the record in the slice of the cell whose node moves.
+void log_link(RankNode* parent, RankNode* child);
+void log_unlink(RankNode* child);
+
+}  // namespace cellstore

@@ -1,0 +1,292 @@
+// Nodes and ranks: positions, the primitive changes the change log applies, and the walks.
+#include "cellstore/internal.h"
+#include "cellstore/pool.h"
+
+#include <algorithm>
+
+namespace cellstore {
+namespace {
+
+uint64_t walk_stamp = 0;
+
+void push_front(Cell* dim, Rank* r) {
+  r->dimension = dim;
+  r->previous = nullptr;
+  r->next = dim->ranks;
+  if (dim->ranks) dim->ranks->previous = r;
+  dim->ranks = r;
+}
+
+void drop_rank(Rank* r) {
+  if (r->previous) r->previous->next = r->next;
+  else r->dimension->ranks = r->next;
+  if (r->next) r->next->previous = r->previous;
+  free_record(r);
+}
+
+Rank* new_rank(Cell* dim, RankNode* head) {
+  Rank* r = make_record<Rank>();
+  r->head = r->tail = head;
+  push_front(dim, r);
+  return r;
+}
+
+// `node` and every descendant not yet in `r` take it.
+void set_rank(RankNode* node, Rank* r) {
+  static std::vector<RankNode*> stack;
+  stack.clear();
+  stack.push_back(node);
+  while (!stack.empty()) {
+    RankNode* x = stack.back();
+    stack.pop_back();
+    if (x->rank == r) continue;
+    x->rank = r;
+    for (RankNode* c = x->first_child; c; c = c->next_sibling) stack.push_back(c);
+  }
+}
+
+// Places `n` among p's children by the children order: p's own slice last; other slices by
+// container names; one slice's children in attach order.
+void attach(RankNode* p, RankNode* n) {
+  n->parent = p;
+  const Slice* ps = p->cell->slice;
+  const Slice* ns = n->cell->slice;
+  RankNode* before = nullptr;
+  if (ns != ps) {
+    for (RankNode* c = p->first_child; c; c = c->next_sibling) {
+      const Slice* cs = c->cell->slice;
+      if (cs == ns) continue;
+      if (cs == ps || compare_containers(cs, ns) > 0) {
+        before = c;
+        break;
+      }
+    }
+  }
+  n->next_sibling = before;
+  n->previous_sibling = before ? before->previous_sibling : p->last_child;
+  if (n->previous_sibling) n->previous_sibling->next_sibling = n;
+  else p->first_child = n;
+  if (before) before->previous_sibling = n;
+  else p->last_child = n;
+}
+
+void take_out(RankNode* n) {
+  RankNode* p = n->parent;
+  if (n->previous_sibling) n->previous_sibling->next_sibling = n->next_sibling;
+  else p->first_child = n->next_sibling;
+  if (n->next_sibling) n->next_sibling->previous_sibling = n->previous_sibling;
+  else p->last_child = n->previous_sibling;
+  n->parent = n->next_sibling = n->previous_sibling = nullptr;
+}
+
+// Marks the cycle just closed above `from`: each parent takes as ring successor the node it came
+// from, up to a node that already has one.
+void mark_ring(RankNode* from) {
+  RankNode* x = from;
+  for (RankNode* y = from->parent; y && !y->ring; y = y->parent) {
+    y->ring = x;
+    x = y;
+  }
+}
+
+// Whether the last-child path from the rank's head passes through `p`, found from below: the
+// tail lies at the end of p's own last-child path.
+bool ends_at_tail(RankNode* p) { return p->rank->tail == p || follow_last(p) == p->rank->tail; }
+
+}  // namespace
+
+RankNode* follow_last(RankNode* node) {
+  RankNode* x = node;
+  while (x->last_child) {
+    x = x->last_child;
+    if (x == node) return node->rank->head;  // went round a ring
+  }
+  return x;
+}
+
+RankNode* own_slice_child(const RankNode* node) {
+  RankNode* c = node->last_child;
+  return c && c->cell->slice == node->cell->slice ? c : nullptr;
+}
+
+RankNode* make_position(Cell* cell, Cell* dim) {
+  RankNode* n = make_record<RankNode>();
+  n->cell = cell;
+  n->rank = new_rank(dim, n);
+  if (dim == clone_dimension()) {
+    cell->clone_position = n;
+  } else {
+    auto at = std::lower_bound(cell->positions.begin(), cell->positions.end(), dim,
+                               [](const Position& p, const Cell* d) { return std::less<const Cell*>()(p.dimension, d); });
+    cell->positions.insert(at, Position{dim, n});
+  }
+  return n;
+}
+
+void free_position(RankNode* node) {
+  Cell* cell = node->cell;
+  if (cell->clone_position == node) {
+    cell->clone_position = nullptr;
+  } else {
+    auto at = std::find_if(cell->positions.begin(), cell->positions.end(),
+                           [&](const Position& p) { return p.node == node; });
+    if (at != cell->positions.end()) cell->positions.erase(at);
+  }
+  drop_rank(node->rank);
+  free_record(node);
+}
+
+RankNode* position_of(const Cell* cell, const Cell* dim) {
+  if (!cell || !dim) return nullptr;
+  if (dim == clone_dimension()) return cell->clone_position;
+  for (const Position& p : cell->positions)
+    if (p.dimension == dim) return p.node;
+  return nullptr;
+}
+
+RankNode* position_for(Cell* cell, Cell* dim) {
+  if (!cell || !dim) return nullptr;
+  if (RankNode* n = position_of(cell, dim)) return n;
+  return make_position(cell, dim);
+}
+
+void apply_link(RankNode* p, RankNode* n) {
+  if (!p || !n || n->parent) return;
+  Rank* pr = p->rank;
+  Rank* nr = n->rank;
+  // Whether n, placed last, continues the rank's last-child path (its tail moves to n's tail).
+  bool continues_tail = pr != nr && ends_at_tail(p);
+  attach(p, n);
+  if (nr == pr) {
+    pr->head = pr->tail = n;
+    if (!p->ring) mark_ring(n);
+    return;
+  }
+  if (continues_tail && p->last_child == n) pr->tail = nr->tail;
+  drop_rank(nr);
+  set_rank(n, pr);
+}
+
+void apply_unlink(RankNode* n) {
+  if (!n || !n->parent) return;
+  RankNode* p = n->parent;
+  if (n->ring) {
+    for (RankNode* x = n; x && x->ring; x = x->parent) x->ring = nullptr;
+    take_out(n);
+    n->rank->head = n;
+    n->rank->tail = follow_last(n);
+    return;
+  }
+  Rank* old = n->rank;
+  take_out(n);
+  Rank* r = new_rank(old->dimension, n);
+  set_rank(n, r);
+  r->tail = follow_last(n);
+  // n lay on the old last-child path exactly when the old tail is n's tail; the path then ends
+  // below p.
+  if (old->tail == r->tail) old->tail = follow_last(p);
+}
+
+void apply_insert(RankNode* a, RankNode* b) {
+  if (!a || !b || !b->parent || a->parent || a == b) return;
+  RankNode* p = b->parent;
+  Rank* ar = a->rank;
+  take_out(b);
+  attach(a, b);
+  attach(p, a);
+  if (b->ring) {
+    a->ring = b;
+    p->ring = a;
+  }
+  Rank* pr = p->rank;
+  if (pr->head->parent && !pr->head->ring) {
+    mark_ring(a);
+    pr->tail = pr->head;
+    return;
+  }
+  if (ar != b->rank) {
+    drop_rank(ar);
+    set_rank(a, b->rank);
+  }
+}
+
+void apply_extract(RankNode* a) {
+  if (!a || !a->parent || !a->last_child) return;
+  RankNode* p = a->parent;
+  RankNode* l = a->last_child;
+  Rank* old = a->rank;
+  take_out(l);
+  take_out(a);
+  attach(p, l);
+  if (old->head == a) old->head = old->tail = p;
+  if (a->ring) {
+    p->ring = a->ring;
+    a->ring = nullptr;
+  }
+  Rank* r = new_rank(old->dimension, a);
+  set_rank(a, r);
+  r->tail = follow_last(a);
+}
+
+RankNode* next_position(const RankNode* node) {
+  if (!node) return nullptr;
+  if (RankNode* c = node->first_child) {
+    if (!c->ring) return c;
+    return c->next_sibling ? c->next_sibling : c;
+  }
+  for (const RankNode* x = node; x->parent; x = x->parent) {
+    // Above a ring node every node is on the ring: the climb would never find a way on.
+    if (x->ring) return nullptr;
+    if (RankNode* s = x->next_sibling) {
+      if (!s->ring) return s;
+      return s->next_sibling ? s->next_sibling : s;
+    }
+  }
+  return nullptr;
+}
+
+RankNode* previous_position(const RankNode* node) {
+  if (!node) return nullptr;
+  const RankNode* s = node->previous_sibling && node->previous_sibling->ring ? node->previous_sibling : node;
+  RankNode* q = s->previous_sibling;
+  if (!q) return node->parent;
+  // Descending along a ring comes back to where it met the ring: stop just before that.
+  const RankNode* entered = nullptr;
+  while (q->first_child) {
+    if (q->ring) {
+      if (!entered) entered = q;
+      if (q->ring == entered) break;
+      q = q->ring;
+    } else {
+      q = q->last_child;
+    }
+  }
+  return q;
+}
+
+RankNode* step_position(const RankNode* node, Dir dir) {
+  return dir == Dir::pos ? next_position(node) : previous_position(node);
+}
+
+Cell* step_cell(const Cell* cell, const Cell* dim, Dir dir) {
+  RankNode* n = step_position(position_of(cell, dim), dir);
+  return n ? n->cell : nullptr;
+}
+
+Cell* next_cell(const Cell* cell, const Cell* dim) { return step_cell(cell, dim, Dir::pos); }
+Cell* previous_cell(const Cell* cell, const Cell* dim) { return step_cell(cell, dim, Dir::neg); }
+
+void following(const RankNode* node, Dir dir, int32_t limit, std::vector<Cell*>& out) {
+  if (!node) return;
+  uint64_t stamp = ++walk_stamp;
+  node->seen = stamp;
+  int32_t count = 0;
+  for (const RankNode* x = step_position(node, dir); x && (limit < 0 || count < limit); x = step_position(x, dir)) {
+    if (x->seen == stamp) break;
+    x->seen = stamp;
+    out.push_back(x->cell);
+    ++count;
+  }
+}
+
+}  // namespace cellstore

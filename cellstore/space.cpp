@@ -1,0 +1,236 @@
+#include "cellstore/internal.h"
+#include "cellstore/pool.h"
+
+#include <algorithm>
+
+namespace cellstore {
+namespace {
+
+bool torn_down = false;
+
+template <class Record, class Table>
+Record* find_live(const Table& table, const std::string& name) {
+  const std::unique_ptr<Record>* r = table.find(name);
+  return r && !(*r)->destroyed ? r->get() : nullptr;
+}
+
+template <class Record, class Table, class Init>
+Record* create_named(Table& table, const std::string& name, Init&& init) {
+  if (std::unique_ptr<Record>* r = table.find(name)) {
+    (*r)->destroyed = 0;
+    return r->get();
+  }
+  auto record = std::make_unique<Record>();
+  record->name = name;
+  init(*record);
+  return table.insert(name, std::move(record)).get();
+}
+
+}  // namespace
+
+static CellSpace* the_space = nullptr;
+
+CellSpace& space() {
+  if (!the_space) {
+    static CellSpace s;  // its constructor sets the_space before it fills the store
+  }
+  return *the_space;
+}
+
+// The store exists before the program's main work starts.
+[[maybe_unused]] static CellSpace& made_at_start = space();
+
+CellSpace::CellSpace() {
+  the_space = this;
+  // Pools first, so they outlive every record.
+  pool_of<Cell>();
+  pool_of<RankNode>();
+  pool_of<Rank>();
+  Cell* c = create_cell(default_chain_slice(""), -1, "d.clone");
+  ++c->refs;
+  clone_dimension = c;
+}
+
+CellSpace::~CellSpace() {
+  torn_down = true;
+  // Ranks hang off dimension cells and nodes off cells; each is freed exactly once, by its owner.
+  servers.visit([](const std::string&, std::unique_ptr<Server>& s) {
+    s->accounts.visit([](const std::string&, std::unique_ptr<Account>& a) {
+      a->slices.visit([](const std::string&, std::unique_ptr<Slice>& sl) { sl.reset(); });
+    });
+  });
+}
+
+Slice::~Slice() {
+  cells.visit([](int32_t, Cell*& c) {
+    for (Rank* r = c->ranks; r;) {
+      Rank* next = r->next;
+      free_record(r);
+      r = next;
+    }
+    for (Position& p : c->positions) free_record(p.node);
+    free_record(c->clone_position);
+    free_record(c);
+  });
+}
+
+void CellRef::release(Cell* c) {
+  if (c && !torn_down) --c->refs;
+}
+
+Server* create_server(const std::string& name) {
+  return create_named<Server>(space().servers, name, [](Server&) {});
+}
+
+Account* create_account(Server* server, const std::string& name) {
+  if (!server) return nullptr;
+  return create_named<Account>(server->accounts, name, [&](Account& a) { a.server = server; });
+}
+
+Slice* create_slice(Account* account, const std::string& name) {
+  if (!account) return nullptr;
+  return create_named<Slice>(account->slices, name, [&](Slice& s) { s.account = account; });
+}
+
+Server* find_server(const std::string& name) { return find_live<Server>(space().servers, name); }
+
+Account* find_account(const Server* server, const std::string& name) {
+  return server ? find_live<Account>(server->accounts, name) : nullptr;
+}
+
+Slice* find_slice(const Account* account, const std::string& name) {
+  return account ? find_live<Slice>(account->slices, name) : nullptr;
+}
+
+Slice* default_chain_slice(const std::string& name) {
+  return create_slice(create_account(create_server(""), ""), name);
+}
+
+Slice* dimension_slice() { return default_chain_slice("0.db"); }
+
+Cell* create_cell(Slice* slice, int32_t id, std::string_view value) {
+  if (!slice) return nullptr;
+  settle(slice);
+  if (id == -1) id = slice->last_id + 1;
+  Cell** found = slice->cells.find(id);
+  if (found && !(*found)->destroyed) return *found;
+  if (id > slice->last_id) slice->last_id = id;
+  Cell* c;
+  if (found) {
+    c = *found;
+  } else {
+    c = make_record<Cell>();
+    c->slice = slice;
+    c->id = id;
+    slice->cells.insert(id, c);
+  }
+  LogRecord r;
+  r.kind = RecordKind::create;
+  r.first.cell = c;
+  log(slice, r);
+  set_value(c, value);
+  return c;
+}
+
+Cell* find_cell(const Slice* slice, int32_t id) {
+  if (!slice) return nullptr;
+  Cell* const* c = slice->cells.find(id);
+  return c && !(*c)->destroyed ? *c : nullptr;
+}
+
+bool destroy_cell(Slice* slice, int32_t id) {
+  settle(slice);
+  Cell* c = find_cell(slice, id);
+  if (!c) return false;
+  // Disconnecting changes nodes, never the positions map; a copy keeps the walk plain anyway.
+  std::vector<Cell*> dims;
+  dims.reserve(c->positions.size());
+  for (const Position& p : c->positions) dims.push_back(p.dimension);
+  for (Cell* d : dims) disconnect(c, d);
+  disconnect(c, clone_dimension());
+  set_value(c, {});
+  LogRecord r;
+  r.kind = RecordKind::create;
+  r.direction = 1;
+  r.first.cell = c;
+  log(slice, r);
+  return true;
+}
+
+void set_value(Cell* cell, std::string_view text) {
+  if (!cell) return;
+  text = text.substr(0, text.find('\0'));
+  // Redo what was undone before reading the old value, so the unedit removes what is there.
+  Cell* head;
+  Slice* slice;
+  do {
+    head = clone_head_of(cell);
+    slice = head->slice;
+  } while (settle(slice));
+  auto log_text = [&](uint16_t direction, std::string_view t) {
+    LogRecord r;
+    r.kind = RecordKind::edit;
+    r.direction = direction;
+    r.first.cell = head;
+    r.second.position = 0;
+    r.text_offset = static_cast<uint32_t>(slice->log_text.size());
+    r.text_length = static_cast<uint32_t>(t.size());
+    slice->log_text.append(t);
+    log(slice, r);
+  };
+  if (!head->value.empty()) {
+    std::string old = head->value;
+    log_text(1, old);
+  }
+  if (!text.empty()) log_text(0, text);
+}
+
+const std::string& value_of(const Cell* cell) {
+  static const std::string empty;
+  if (!cell) return empty;
+  return clone_head_of(cell)->value;
+}
+
+void destroy_slice(Slice* slice) {
+  if (!slice) return;
+  clear_slice(slice);
+  slice->destroyed = 1;
+}
+
+void destroy_account(Account* account) {
+  if (!account) return;
+  account->slices.visit([](const std::string&, std::unique_ptr<Slice>& s) { destroy_slice(s.get()); });
+  account->destroyed = 1;
+}
+
+void destroy_server(Server* server) {
+  if (!server) return;
+  server->accounts.visit([](const std::string&, std::unique_ptr<Account>& a) { destroy_account(a.get()); });
+  server->destroyed = 1;
+}
+
+int compare_containers(const Slice* a, const Slice* b) {
+  if (a == b) return 0;
+  const Server* sa = a->account->server;
+  const Server* sb = b->account->server;
+  if (sa != sb) return sa->name.compare(sb->name);
+  if (a->account != b->account) return a->account->name.compare(b->account->name);
+  return a->name.compare(b->name);
+}
+
+bool register_dimension(const std::string& name, Cell* cell) {
+  if (!cell || space().dimensions.find(name)) return false;
+  space().dimensions.insert(name, cell);
+  return true;
+}
+
+Cell* find_dimension(const std::string& name) {
+  Cell** c = space().dimensions.find(name);
+  return c ? *c : nullptr;
+}
+
+Cell* create_dimension_cell(const std::string& name) { return create_cell(dimension_slice(), -1, name); }
+
+Cell* clone_dimension() { return space().clone_dimension; }
+
+}  // namespace cellstore
