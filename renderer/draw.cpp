@@ -32,7 +32,7 @@ void draw_slab(VUnit& v) {
     bind_array_pointer(*n, GL_NORMAL_ARRAY, 3, 0, 0);
   }
   const VertexBuffer& index = *v.buffers[indices];
-  glCullFace(GL_BACK);
+  glCullFace(GL_BACK);  // a two-sided slab before this one left front faces culled
   if (v.single_sided == 1) {
     draw_quads(index, 4 * v.quad_count);
   } else {
@@ -40,7 +40,6 @@ void draw_slab(VUnit& v) {
     draw_quads(index, 4 * v.quad_count);
     glCullFace(GL_FRONT);
     draw_quads(index, 4 * v.quad_count);
-    glCullFace(GL_BACK);  // what a single-sided slab after this one expects
     glDisable(GL_CULL_FACE);
   }
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);

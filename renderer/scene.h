@@ -99,12 +99,12 @@ int read_numbers(const cellstore::Cell* cell, const cellstore::Cell* dim, float*
 bool read_neighbour_value(const cellstore::Cell* cell, const cellstore::Cell* dim, std::string& out);
 bool read_neighbour_cell(const cellstore::Cell* cell, const cellstore::Cell* dim, cellstore::CellRef& out);
 
-// Walks along a dimension that end on a ring: each stops at the first cell it meets a second
-// time. Appends the cells following `start` (start excluded; the walk also stops on reaching it
-// again).
+// Walks along a dimension; both end on a ring. The cells following `start` (start excluded):
+// the store's walk, which stops at none, back at the start, or at the first cell met twice.
 void cells_following(cellstore::Cell* start, const cellstore::Cell* dim, std::vector<cellstore::Cell*>& out);
-// The first cell of the rank: previous neighbours from `c` until there is none. On a ring the
-// walk stops before it would come back to a cell, at the ring's successor of `c`.
+// The first cell of the rank: the rank's head, which walking back along previous neighbours
+// reaches in a tree; on a ring, where that walk would never end, the cell at which the ring was
+// closed. The cell itself when it has no place along the dimension.
 cellstore::Cell* first_of_rank(cellstore::Cell* c, const cellstore::Cell* dim);
 
 // The numbered steps of the rebuild, exposed for tests.

@@ -44,8 +44,8 @@ void expand(int i) {
     add_vunit(owner, i, false, relative);
     return;
   }
-  cells.assign(1, first);
-  cells_following(first, dim(d_2), cells);
+  cells.clear();
+  cellstore::rank(first, dim(d_2), cells);
   for (Cell* r : cells) add_vunit(r, i, false, nullptr);
 }
 

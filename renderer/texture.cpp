@@ -15,12 +15,10 @@
 namespace renderer {
 namespace {
 
-struct NameHash {
-  std::size_t operator()(const std::string& s) const { return cellstore::string_hash(s); }
-};
+using Cache = std::unordered_map<std::string, unsigned, cellstore::NameHash>;
 
-std::unordered_map<std::string, unsigned, NameHash>& cache() {
-  static std::unordered_map<std::string, unsigned, NameHash> c;
+Cache& cache() {
+  static Cache c;
   return c;
 }
 

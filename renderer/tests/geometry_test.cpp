@@ -1,0 +1,290 @@
+#include "renderer/geometry.h"
+#include "renderer/scene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+namespace renderer {
+namespace {
+
+float distance(Vec3 a, Vec3 b) {
+  Vec3 d = a - b;
+  return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+void expect_near(Vec3 a, Vec3 b, float tolerance) {
+  EXPECT_NEAR(a.x, b.x, tolerance);
+  EXPECT_NEAR(a.y, b.y, tolerance);
+  EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+VUnit slab(Vec3 extent, int deformation, int target = -1, float morph = 0) {
+  VUnit v;
+  v.shape_type = shape_slab;
+  v.extent = extent;
+  v.deformation = deformation;
+  v.target_deformation = target;
+  v.morph_fraction = morph;
+  v.matrix = identity();
+  return v;
+}
+
+struct CountCase {
+  Vec3 extent;
+  int deformation, target;
+  int vertices, quads;
+};
+
+TEST(SlabCounts, VerticesAndQuadsForEachDeformationAndSmallExtents) {
+  const CountCase cases[] = {
+      {{100, 100, 100}, 0, -1, 24, 6},     {{100, 100, 100}, 0, 0, 24, 6},
+      {{100, 100, 100}, 1, -1, 2646, 2400}, {{100, 100, 100}, 2, -1, 2646, 2400},
+      {{100, 100, 100}, 5, -1, 2646, 2400}, {{100, 100, 100}, 6, -1, 2646, 2400},
+      {{100, 100, 100}, 0, 1, 2646, 2400},  // bending towards a deformation subdivides already
+      {{3, 2, 1}, 2, -1, 52, 22},           // 2 (4*2 + 4*3 + 3*2) and 2 (3 + 6 + 2)
+      {{-3.7f, 2, 1}, 2, -1, 52, 22},       // counts truncate toward zero and ignore the sign
+      // depth below 1: faces spanning z get nothing, the two faces across x and y get 20 x 20
+      {{100, 100, 0.5f}, 1, -1, 2 * 21 * 21, 2 * 20 * 20},
+      {{0.5f, 0.5f, 0.5f}, 1, -1, 0, 0},
+      {{0.5f, 0.5f, 0.5f}, 0, -1, 24, 6},  // an unbent box is always six quads
+      {{0, 0, 0}, 6, -1, 0, 0},
+      {{1e30f, INFINITY, NAN}, 1, -1, 2 * 21 * 21, 2 * 20 * 20},
+  };
+  for (const CountCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.extent.x << " " << c.extent.y << " " << c.extent.z << " def "
+                                    << c.deformation << " target " << c.target);
+    SlabCounts counts = slab_counts(c.extent, c.deformation, c.target);
+    EXPECT_EQ(counts.vertices, c.vertices);
+    EXPECT_EQ(counts.quads, c.quads);
+    SlabMesh mesh;
+    build_slab_geometry(slab(c.extent, c.deformation, c.target), true, mesh);
+    EXPECT_EQ(static_cast<int>(mesh.positions.size()), c.vertices);
+    EXPECT_EQ(static_cast<int>(mesh.normals.size()), c.vertices);
+    EXPECT_EQ(static_cast<int>(mesh.texcoords.size()), c.vertices);
+    ASSERT_EQ(static_cast<int>(mesh.indices.size()), 4 * c.quads);
+    std::set<int> used(mesh.indices.begin(), mesh.indices.end());
+    EXPECT_EQ(static_cast<int>(used.size()), c.vertices);  // every point belongs to a quad
+    if (!used.empty()) {
+      EXPECT_LT(*used.rbegin(), c.vertices);
+    }
+  }
+}
+
+TEST(SlabMesh, UnbentSlabIsTheBoxCornersTimesTheMatrix) {
+  VUnit v = slab({4, 2, 3}, 0);
+  rotate_y(v.matrix, 30);
+  translate(v.matrix, {10, -5, 7});
+  rotate_z(v.matrix, 45);
+  SlabMesh mesh;
+  build_slab_geometry(v, true, mesh);
+  ASSERT_EQ(mesh.positions.size(), 24u);
+  const float w = 4, h = -2, d = 3;
+  // c0..c3 of each face, then the grid order p(0,0) = c2, p(0,1) = c3, p(1,0) = c1, p(1,1) = c0.
+  const Vec3 corners[6][4] = {
+      {{w, h, d}, {w, h, 0}, {0, h, 0}, {0, h, d}}, {{w, 0, d}, {w, 0, 0}, {0, 0, 0}, {0, 0, d}},
+      {{w, h, d}, {0, h, d}, {0, 0, d}, {w, 0, d}}, {{0, h, 0}, {w, h, 0}, {w, 0, 0}, {0, 0, 0}},
+      {{w, h, 0}, {w, h, d}, {w, 0, d}, {w, 0, 0}}, {{0, h, d}, {0, h, 0}, {0, 0, 0}, {0, 0, d}},
+  };
+  const Vec3 normals[6] = {{0, 1, 0}, {0, -1, 0}, {0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}};
+  const int grid[4] = {2, 3, 1, 0};
+  const Vec2 uv[4] = {{1, 1}, {1, 0}, {0, 1}, {0, 0}};
+  for (int f = 0; f < 6; ++f) {
+    for (int g = 0; g < 4; ++g) {
+      const int c = grid[g];
+      expect_near(mesh.positions[f * 4 + g], transform_point(v.matrix, corners[f][c]), 1e-5f);
+      expect_near(mesh.normals[f * 4 + g], transform_normal(v.matrix, normals[f]), 1e-6f);
+      EXPECT_EQ(mesh.texcoords[f * 4 + g].x, uv[c].x);
+      EXPECT_EQ(mesh.texcoords[f * 4 + g].y, uv[c].y);
+    }
+    // The quad runs c2, c3, c0, c1.
+    EXPECT_EQ(mesh.indices[f * 4 + 0], f * 4 + 0);
+    EXPECT_EQ(mesh.indices[f * 4 + 1], f * 4 + 1);
+    EXPECT_EQ(mesh.indices[f * 4 + 2], f * 4 + 3);
+    EXPECT_EQ(mesh.indices[f * 4 + 3], f * 4 + 2);
+  }
+}
+
+TEST(SlabMesh, SubdividedTextureCoordinatesInterpolateTheCorners) {
+  SlabMesh mesh;
+  build_slab_geometry(slab({2, 2, 2}, 1), true, mesh);
+  // Face 0 has 3 x 3 points; p(1, 1) lies in its middle, p(2, 1) halfway between c1 and c0.
+  EXPECT_FLOAT_EQ(mesh.texcoords[4].x, 0.5f);
+  EXPECT_FLOAT_EQ(mesh.texcoords[4].y, 0.5f);
+  EXPECT_FLOAT_EQ(mesh.texcoords[7].x, 1.0f);
+  EXPECT_FLOAT_EQ(mesh.texcoords[7].y, 0.5f);
+  EXPECT_FLOAT_EQ(mesh.texcoords[0].x, 0.0f);  // c2
+  EXPECT_FLOAT_EQ(mesh.texcoords[0].y, 1.0f);
+}
+
+TEST(SlabMesh, UntexturedMeshHasNoTextureCoordinates) {
+  SlabMesh mesh;
+  build_slab_geometry(slab({10, 10, 10}, 2), false, mesh);
+  EXPECT_TRUE(mesh.texcoords.empty());
+  EXPECT_FALSE(mesh.positions.empty());
+}
+
+TEST(Deform, SpheroidPutsEveryVertexOnTheSphere) {
+  SlabMesh mesh;
+  build_slab_geometry(slab({100, 100, 100}, 1), false, mesh);
+  ASSERT_EQ(mesh.positions.size(), 2646u);
+  const Vec3 centre{50, -50, 50};
+  for (std::size_t i = 0; i < mesh.positions.size(); ++i) {
+    const Vec3 q = mesh.positions[i] - centre;
+    ASSERT_NEAR(distance(mesh.positions[i], centre), 50, 50 * 0.002) << i;  // one Newton step: < 0.2 %
+    expect_near(mesh.normals[i], q * -2.0f, 1e-3f);                          // inward, twice the radius
+  }
+}
+
+TEST(Deform, SpheroidOfAFlatBoxFollowsItsHalfAxes) {
+  SlabMesh mesh;
+  build_slab_geometry(slab({40, 20, 10}, 1), false, mesh);
+  const Vec3 centre{20, -10, 5};
+  for (const Vec3& p : mesh.positions) {
+    Vec3 q = p - centre;
+    float r = std::sqrt(q.x * q.x / 400 + q.y * q.y / 100 + q.z * q.z / 25);
+    ASSERT_NEAR(r, 1, 0.002);
+  }
+}
+
+TEST(Deform, TubeRoundsTheSidesAndKeepsTheAxis) {
+  const Vec3 s{100, -100, 100};
+  for (float y : {-50.0f, -20.0f, 0.0f, 30.0f}) {
+    Vec3 p{12, -50 + y, 50}, n{0, 0, 1};  // on the axis in z: qz = 0
+    deform(2, p, s, n);
+    EXPECT_FLOAT_EQ(p.y, -50 + y);
+    EXPECT_FLOAT_EQ(p.z, 50);
+    EXPECT_EQ(n, (Vec3{0, 0, 1}));  // the normal is left alone
+  }
+  SlabMesh mesh;
+  build_slab_geometry(slab({100, 100, 100}, 2), false, mesh);
+  // The four side faces come first (faces 0 to 3, 21 x 21 points each) and lie on the cylinder.
+  for (std::size_t i = 0; i < 4 * 441; ++i) {
+    Vec3 q = mesh.positions[i] - Vec3{0, -50, 50};
+    ASSERT_NEAR(std::sqrt(q.y * q.y + q.z * q.z), 50, 0.01) << i;
+  }
+}
+
+TEST(Deform, BigbendFoldsTheHalvesOfTheHeightBack) {
+  const Vec3 s{10, -20, 4};
+  Vec3 up{3, -10 + 7, 2}, down{3, -10 - 7, 2}, n;
+  deform(5, up, s, n);
+  deform(5, down, s, n);
+  EXPECT_FLOAT_EQ(up.x, 3);
+  EXPECT_FLOAT_EQ(up.z, down.z);  // both halves bend back the same way
+  EXPECT_LT(up.z, 2);
+  EXPECT_FLOAT_EQ(up.y - -10, -(down.y - -10));
+  EXPECT_NEAR(up.y - -10, 7 / 1.4145f, 1e-5f);
+  EXPECT_NEAR(2 - up.z, 7 / 1.4145f, 1e-5f);
+}
+
+TEST(Deform, RingWrapsTheHeightRoundACircle) {
+  SlabMesh mesh;
+  VUnit v = slab({10, 62.83f, 2}, 6);
+  build_slab_geometry(v, false, mesh);
+  // Points in the middle depth (qz = 0) lie at radius |sy| / 6.283 round the ring's centre line.
+  const float radius = 62.83f / 6.283f;
+  for (const Vec3& p : mesh.positions) {
+    Vec3 q = p - Vec3{5, -31.415f, 1};
+    float r = std::sqrt(q.y * q.y + q.z * q.z);
+    EXPECT_GE(r, radius - 1 - 1e-3f);
+    EXPECT_LE(r, radius + 1 + 1e-3f);
+  }
+  for (float y = -31; y <= 31; y += 7.75f) {
+    Vec3 p{5, -31.415f + y, 1}, n;
+    deform(6, p, {10, -62.83f, 2}, n);
+    Vec3 q = p - Vec3{5, -31.415f, 1};
+    EXPECT_NEAR(std::sqrt(q.y * q.y + q.z * q.z), radius, 1e-4f);
+  }
+}
+
+TEST(Deform, OtherNumbersLeaveThePointAlone) {
+  for (int k : {0, 3, 4, 7, -1}) {
+    Vec3 p{1, -2, 3}, n{0, 1, 0};
+    deform(k, p, {10, -10, 10}, n);
+    EXPECT_EQ(p, (Vec3{1, -2, 3}));
+    EXPECT_EQ(n, (Vec3{0, 1, 0}));
+  }
+}
+
+TEST(Deform, BlendedHalfwayIsTheMeanOfBothMeshes) {
+  SlabMesh sphere, tube, half;
+  build_slab_geometry(slab({100, 60, 40}, 1), false, sphere);
+  build_slab_geometry(slab({100, 60, 40}, 2), false, tube);
+  build_slab_geometry(slab({100, 60, 40}, 1, 2, 0.5f), false, half);
+  ASSERT_EQ(half.positions.size(), sphere.positions.size());
+  for (std::size_t i = 0; i < half.positions.size(); ++i) {
+    expect_near(half.positions[i], (sphere.positions[i] + tube.positions[i]) * 0.5f, 1e-4f);
+    expect_near(half.normals[i], (sphere.normals[i] + tube.normals[i]) * 0.5f, 1e-4f);
+  }
+  // At the ends of the blend each deformation alone.
+  SlabMesh none_yet, all_tube;
+  build_slab_geometry(slab({100, 60, 40}, 1, 2, 0), false, none_yet);
+  build_slab_geometry(slab({100, 60, 40}, 1, 2, 1), false, all_tube);
+  for (std::size_t i = 0; i < half.positions.size(); ++i) {
+    expect_near(none_yet.positions[i], sphere.positions[i], 0);
+    expect_near(all_tube.positions[i], tube.positions[i], 0);
+  }
+}
+
+TEST(Deform, InverseSquareRootBitTrick) {
+  EXPECT_NEAR(fast_inverse_sqrt(1), 0.998307f, 1e-6f);
+  for (float x : {0.01f, 0.25f, 2.0f, 100.0f, 12345.0f})
+    EXPECT_NEAR(fast_inverse_sqrt(x) * std::sqrt(x), 1, 0.0018f) << x;
+}
+
+TEST(SlabMesh, BuffersAndQuadCountAreStored) {
+  const int before = live_vertex_buffers();
+  VUnit v = slab({30, 30, 30}, 1);
+  build_slab_mesh(v, true);
+  EXPECT_EQ(live_vertex_buffers(), before + 4);
+  EXPECT_EQ(v.quad_count, 2400);
+  EXPECT_EQ(v.buffers[positions]->size, 2646u * 12);
+  EXPECT_EQ(v.buffers[normals]->size, 2646u * 12);
+  EXPECT_EQ(v.buffers[texcoords]->size, 2646u * 8);
+  EXPECT_EQ(v.buffers[indices]->size, 2400u * 8);
+  EXPECT_EQ(v.buffers[positions]->name, 0u);  // no GL context here: client copies only
+  VUnit copy = v;
+  EXPECT_FALSE(copy.buffers[positions]);  // a copy never shares buffers
+  v.buffers.free();
+  EXPECT_EQ(live_vertex_buffers(), before);
+}
+
+TEST(PointShape, LineThroughItsPointsWorldPositions) {
+  VUnit a, b, c, line;
+  a.world_position = {1, 2, 3};
+  b.world_position = {4, 5, 6};
+  c.world_position = {-1, 0, 9};
+  line.shape_type = shape_line;
+  std::vector<Vec3> out;
+  point_shape_vertices(line, 1, out);
+  EXPECT_TRUE(out.empty());
+  line.points = {&a, &b, &c};
+  point_shape_vertices(line, 1, out);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0], a.world_position);
+  EXPECT_EQ(out[2], c.world_position);
+  build_point_shape(line, 1);
+  EXPECT_EQ(line.buffers[positions]->size, 36u);
+}
+
+TEST(PointShape, MorphRecordBlendsTheCommonPoints) {
+  VUnit a, b, c, d, from, to, record;
+  a.world_position = {0, 0, 0};
+  b.world_position = {10, 0, 0};
+  c.world_position = {0, 10, 0};
+  d.world_position = {20, 20, 20};
+  from.points = {&a, &b, &c};
+  to.points = {&d, &c};
+  record.from_unit = &from;
+  record.to_unit = &to;
+  std::vector<Vec3> out;
+  point_shape_vertices(record, 0.25f, out);
+  ASSERT_EQ(out.size(), 2u);
+  expect_near(out[0], {5, 5, 5}, 1e-6f);
+  expect_near(out[1], {7.5f, 2.5f, 0}, 1e-6f);
+}
+
+}  // namespace
+}  // namespace renderer

@@ -1,0 +1,419 @@
+// Drawing in a real OpenGL window: an X display (a private Xvfb when none is set), SDL and
+// GLEW, as the program itself has them.
+#include "renderer/draw.h"
+#include "renderer/renderer.h"
+#include "renderer/scene.h"
+#include "renderer/texture.h"
+#include "shell/app_state.h"
+
+#include <FreeImage.h>
+#include <GL/glew.h>
+#include <GL/glu.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace renderer {
+namespace {
+
+constexpr int width = 160, height = 120;
+
+class XDisplay : public testing::Environment {
+ public:
+  void SetUp() override {
+    if (std::getenv("DISPLAY")) return;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char number[32] = {};
+    ssize_t n = read(fds[0], number, sizeof number - 1);
+    close(fds[0]);
+    ASSERT_GT(n, 0) << "Xvfb did not start";
+    std::string display = ":" + std::string(number, number + n - (number[n - 1] == '\n'));
+    setenv("DISPLAY", display.c_str(), 1);
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+const auto* const display_environment = testing::AddGlobalTestEnvironment(new XDisplay);
+
+class GL : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "x11", 0);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    window_ = SDL_CreateWindow("renderer test", 0, 0, width, height, SDL_WINDOW_OPENGL);
+    ASSERT_TRUE(window_) << SDL_GetError();
+    context_ = SDL_GL_CreateContext(window_);
+    ASSERT_TRUE(context_) << SDL_GetError();
+    glewExperimental = GL_TRUE;
+    ASSERT_EQ(glewInit(), GLEW_OK);
+  }
+  static void TearDownTestSuite() {
+    empty_texture_cache(true);
+    SDL_GL_DeleteContext(context_);
+    SDL_DestroyWindow(window_);
+    SDL_Quit();
+  }
+  void SetUp() override {
+    shell::app().window_width = width;
+    shell::app().window_height = height;
+    shell::app().render_mode = shell::RenderMode::fill;
+    shell::app().sworph_t = 1;
+    glViewport(0, 0, width, height);
+    camera_home();
+    allow_buffer_objects(true);
+  }
+
+  // A slab with its top-left front corner at (x, y, z), y up as the world has it.
+  static VUnit slab(Vec3 at, Vec3 extent, Vec4 colour) {
+    VUnit v;
+    v.shape_type = shape_slab;
+    v.size = v.extent = extent;
+    v.color = colour;
+    v.matrix = identity();
+    translate(v.matrix, at);
+    return v;
+  }
+
+  // Window pixel (x right, y up) of a world point, after a normal frame set the matrices.
+  static void project(Vec3 p, int& x, int& y) {
+    GLdouble model[16], projection[16], wx, wy, wz;
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, model);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    gluProject(p.x, p.y, p.z, model, projection, viewport, &wx, &wy, &wz);
+    x = static_cast<int>(wx);
+    y = static_cast<int>(wy);
+  }
+
+  static std::array<unsigned char, 3> pixel(int x, int y) {
+    std::array<unsigned char, 3> p{};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, p.data());
+    return p;
+  }
+
+  static std::vector<unsigned char> frame() {
+    std::vector<unsigned char> p(width * height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, p.data());
+    return p;
+  }
+
+  // The index read back at window point (x, y up) in picking mode.
+  static unsigned pick(std::vector<VUnit>& list, int x, int y, const VUnit* target = nullptr) {
+    shell::app().pick_x = x;
+    shell::app().pick_y = height - y;
+    draw_list_frame(list, true, target);
+    auto p = pixel(0, 0);
+    return p[0] + 256u * p[1] + 65536u * p[2];
+  }
+
+  static inline SDL_Window* window_ = nullptr;
+  static inline SDL_GLContext context_ = nullptr;
+};
+
+TEST_F(GL, PickingColoursEncodeDrawListPositions) {
+  std::vector<VUnit> list(300);
+  list[0] = slab({-20, 10, 0}, {8, 8, 1}, {1, 0, 0, 1});
+  list[257] = slab({10, 10, 0}, {8, 8, 1}, {0, 0, 1, 0.5f});  // translucent: drawn in the second pass
+  list[3].shape_type = shape_trianglestrip;  // drawn, but never picked
+  list[3].color = {0, 1, 0, 1};
+  const Vec3 corners[4] = {{-4, -5, 1}, {-4, -13, 1}, {4, -5, 1}, {4, -13, 1}};
+  for (int i = 0; i < 4; ++i) {
+    list[4 + i].world_position = corners[i];
+    list[3].points.push_back(&list[4 + i]);
+  }
+  draw_list_frame(list, false, nullptr);
+  int ax, ay, bx, by, cx, cy, ex, ey;
+  project({-16, 6, 1}, ax, ay);
+  project({14, 6, 1}, bx, by);
+  project({0, -9, 1}, cx, cy);
+  project({0, 15, 1}, ex, ey);
+  EXPECT_EQ(pick(list, ax, ay), 0u);
+  EXPECT_EQ(pick(list, bx, by), 257u);
+  draw_list_frame(list, false, nullptr);
+  EXPECT_GT(pixel(cx, cy)[1], 0) << "the strip is drawn in a normal frame";
+  EXPECT_EQ(pick(list, cx, cy), 0xFFFFFFu);
+  EXPECT_EQ(pick(list, ex, ey), 0xFFFFFFu);  // nothing there: the white of the clear
+  // With a pick target only the target is drawn.
+  EXPECT_EQ(pick(list, ax, ay, &list[257]), 0xFFFFFFu);
+  EXPECT_EQ(pick(list, bx, by, &list[257]), 257u);
+  EXPECT_EQ(pick_colour(0x04030201u), (std::array<unsigned char, 4>{1, 2, 3, 4}));
+}
+
+TEST_F(GL, ClientCopiesDrawTheSamePicture) {
+  auto scene = [] {
+    std::vector<VUnit> list;
+    list.push_back(slab({-20, 15, -10}, {15, 12, 6}, {1, 0.5f, 0, 1}));
+    list.push_back(slab({0, 10, 0}, {14, 14, 14}, {0.2f, 0.6f, 1, 0.7f}));
+    list.back().deformation = 1;
+    return list;
+  };
+  std::vector<VUnit> with = scene();
+  draw_list_frame(with, false, nullptr);
+  const auto picture = frame();
+  ASSERT_TRUE(with[1].buffers[positions]);
+  EXPECT_NE(with[1].buffers[positions]->name, 0u);
+  allow_buffer_objects(false);
+  std::vector<VUnit> without = scene();
+  draw_list_frame(without, false, nullptr);
+  EXPECT_EQ(without[1].buffers[positions]->name, 0u);
+  EXPECT_EQ(frame(), picture);
+  int lit = 0;
+  for (unsigned char c : picture) lit += c != 0;
+  EXPECT_GT(lit, 1000);
+}
+
+TEST_F(GL, MeshesAreKeptWhileNothingMoves) {
+  std::vector<VUnit> list;
+  list.push_back(slab({-5, 5, 0}, {10, 10, 10}, {1, 1, 1, 1}));
+  list.back().deformation = 2;
+  draw_list_frame(list, false, nullptr);
+  const VertexBuffer* first = list[0].buffers[positions].get();
+  const int live = live_vertex_buffers();
+  draw_list_frame(list, false, nullptr);
+  EXPECT_EQ(list[0].buffers[positions].get(), first);
+  EXPECT_EQ(live_vertex_buffers(), live);
+  shell::app().sworph_t = 0.5f;  // while a sworph runs every mesh is built again
+  draw_list_frame(list, false, nullptr);
+  EXPECT_EQ(live_vertex_buffers(), live);
+  shell::app().sworph_t = 1;
+}
+
+// Red seen through its near face lights fully; the far face from inside gets ambient light only.
+TEST_F(GL, SingleSidedSlabsCullBackFacesEvenAfterATwoSidedOne) {
+  std::vector<VUnit> list;
+  list.push_back(slab({-20, 5, 0}, {10, 10, 4}, {1, 0, 0, 1}));
+  list.push_back(slab({10, 5, 0}, {10, 10, 4}, {1, 0, 0, 1}));
+  list[1].single_sided = 1;
+  list.push_back(slab({-5, -8, 0}, {10, 10, 4}, {1, 0, 0, 1}));
+  list[2].single_sided = 0.5f;  // culling on, but drawn twice like 0
+  draw_list_frame(list, false, nullptr);
+  int x, y;
+  project({-15, 0, 4}, x, y);
+  EXPECT_EQ(pixel(x, y)[0], 255);
+  project({15, 0, 4}, x, y);
+  EXPECT_NEAR(pixel(x, y)[0], 0.7 * 255, 2);
+  project({0, -13, 4}, x, y);
+  EXPECT_EQ(pixel(x, y)[0], 255);
+}
+
+TEST_F(GL, OpaqueRuleOfTransitionRecords) {
+  VUnit opaque_end, translucent_end;
+  opaque_end.color = {0, 1, 0, 1};
+  translucent_end.color = {0, 1, 0, 0.4f};
+  for (VUnit* end : {&opaque_end, &translucent_end}) {
+    std::vector<VUnit> list;
+    list.push_back(slab({-5, 5, 10}, {10, 10, 1}, {0, 1, 0, 0.6f}));  // in front
+    list[0].to_unit = end;
+    list[0].single_sided = 1;  // one face only: its far face from inside, lit 0.7
+    list.push_back(slab({-5, 5, 0}, {10, 10, 1}, {1, 0, 0, 1}));  // behind it, later in the list
+    draw_list_frame(list, false, nullptr);
+    int x, y;
+    project({0, 0, 11}, x, y);
+    auto p = pixel(x, y);
+    EXPECT_NEAR(p[1], 0.6 * 0.7 * 255, 3);
+    if (end == &opaque_end) EXPECT_EQ(p[0], 0) << "an opaque record hides what lies behind it";
+    else EXPECT_NEAR(p[0], 0.4 * 255, 3) << "a translucent record blends over the slab behind";
+  }
+}
+
+TEST_F(GL, RenderModesDrawFacesEdgesOrCorners) {
+  std::vector<VUnit> list;
+  list.push_back(slab({-10, 10, 0}, {20, 20, 1}, {1, 1, 1, 1}));
+  auto count_lit = [&] {
+    draw_list_frame(list, false, nullptr);
+    int lit = 0;
+    auto f = frame();
+    for (std::size_t i = 0; i < f.size(); i += 3) lit += f[i] > 0;
+    return lit;
+  };
+  const int filled = count_lit();
+  shell::app().render_mode = shell::RenderMode::line;
+  const int lines = count_lit();
+  shell::app().render_mode = shell::RenderMode::point;
+  const int points = count_lit();
+  EXPECT_GT(filled, 1000);
+  EXPECT_GT(lines, 50);
+  EXPECT_LT(lines, filled / 4);
+  EXPECT_GT(points, 0);
+  EXPECT_LT(points, lines);
+}
+
+TEST_F(GL, PointShapesDrawLinesThroughTheirPoints) {
+  std::vector<VUnit> list(3);
+  list[0].world_position = {-15, 0, 0};
+  list[1].world_position = {15, 0, 0};
+  list[2].shape_type = shape_line;
+  list[2].color = {1, 1, 0, 1};
+  list[2].points = {&list[0], &list[1]};
+  draw_list_frame(list, false, nullptr);
+  int x, y;
+  project({0, 0, 0}, x, y);
+  int yellow = 0;
+  for (int dy = -1; dy <= 1; ++dy) yellow += pixel(x, y + dy)[0] > 0;
+  EXPECT_GE(yellow, 1);
+  EXPECT_EQ(list[2].buffers[positions]->size, 24u);
+  list[2].points.clear();
+  list[2].buffers.free();
+  draw_list_frame(list, false, nullptr);  // no points: an empty array, nothing drawn
+  EXPECT_EQ(list[2].buffers[positions]->size, 0u);
+  EXPECT_EQ(pixel(x, y)[0], 0);
+}
+
+std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class Textures : public GL {
+ protected:
+  void SetUp() override {
+    GL::SetUp();
+    dir_ = std::filesystem::temp_directory_path() / ("renderer_textures_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    empty_texture_cache(true);
+  }
+  void TearDown() override {
+    empty_texture_cache(true);
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+  // An image of w x h in two halves, left `a` and right `b` (BGR bytes), in the given format.
+  static void write_image(const std::string& name, int w, int h, FREE_IMAGE_FORMAT format,
+                          std::array<unsigned char, 3> a, std::array<unsigned char, 3> b) {
+    FIBITMAP* image = FreeImage_Allocate(w, h, 24);
+    for (int y = 0; y < h; ++y) {
+      BYTE* row = FreeImage_GetScanLine(image, y);
+      for (int x = 0; x < w; ++x) std::copy_n((x < w / 2 ? a : b).data(), 3, row + 3 * x);
+    }
+    ASSERT_TRUE(FreeImage_Save(format, image, name.c_str(), 0));
+    FreeImage_Unload(image);
+  }
+  std::filesystem::path dir_, old_;
+};
+
+TEST_F(Textures, LoadedOnceAndUploadedAt32Bits) {
+  write_image("halves.png", 64, 32, FIF_PNG, {0, 0, 255}, {255, 0, 0});
+  const unsigned t = get_texture("halves.png");
+  ASSERT_NE(t, no_texture);
+  EXPECT_EQ(get_texture("halves.png"), t);
+  EXPECT_EQ(read_file("log.txt"), "Creating texture 'halves.png'... ok\n");
+  glBindTexture(GL_TEXTURE_2D, t);
+  GLint w = 0, h = 0, w1 = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &w1);
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 32);
+  EXPECT_EQ(w1, 32);  // mipmaps exist
+  std::vector<unsigned char> rgba(64 * 32 * 4);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  EXPECT_EQ(rgba[0], 255);  // left half red
+  EXPECT_EQ(rgba[2], 0);
+  EXPECT_EQ(rgba[63 * 4 + 2], 255);  // right half blue
+  EXPECT_EQ(rgba[63 * 4 + 0], 0);
+}
+
+TEST_F(Textures, JpegAndNamesThatDifferInCase) {
+  write_image("photo.jpg", 16, 16, FIF_JPEG, {0, 255, 0}, {0, 255, 0});
+  std::filesystem::copy_file("photo.jpg", "PHOTO.JPG");
+  const unsigned a = get_texture("photo.jpg"), b = get_texture("PHOTO.JPG");
+  EXPECT_NE(a, no_texture);
+  EXPECT_NE(b, no_texture);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(read_file("log.txt"), "Creating texture 'photo.jpg'... ok\nCreating texture 'PHOTO.JPG'... ok\n");
+}
+
+TEST_F(Textures, FailuresAreReportedOnceAndCached) {
+  std::ofstream("broken.png") << "not an image at all";
+  std::ofstream("noname") << "nor is this";
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(get_texture("missing.png"), no_texture);
+    EXPECT_EQ(get_texture("broken.png"), no_texture);
+    EXPECT_EQ(get_texture("noname"), no_texture);
+    EXPECT_EQ(get_texture(""), no_texture);
+  }
+  EXPECT_EQ(read_file("log.txt"),
+            "Creating texture 'missing.png'... WARNING unable to load image\n"
+            "Creating texture 'broken.png'... WARNING unable to load image\n"
+            "Creating texture 'noname'... WARNING unknown image format\n");
+}
+
+TEST_F(Textures, ImagesBeyondTheDriverLimitAreScaledDown) {
+  GLint max = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
+  write_image("wide.png", max + 100, 2, FIF_PNG, {1, 2, 3}, {4, 5, 6});
+  const unsigned t = get_texture("wide.png");
+  ASSERT_NE(t, no_texture);
+  glBindTexture(GL_TEXTURE_2D, t);
+  GLint w = 0, h = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+  EXPECT_EQ(w, max);
+  EXPECT_EQ(h, 1);
+}
+
+TEST_F(Textures, BothMipmapBuildersMakeEveryLevel) {
+  std::vector<unsigned char> bgra(8 * 4 * 4, 200);
+  for (bool automatic : {true, false}) {
+    unsigned t = upload_texture(bgra.data(), 8, 4, automatic);
+    GLint w = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 3, GL_TEXTURE_WIDTH, &w);
+    EXPECT_EQ(w, 1) << automatic;
+    glDeleteTextures(1, &t);
+  }
+}
+
+TEST_F(Textures, TexturedSlabShowsItsImage) {
+  write_image("halves.png", 64, 64, FIF_PNG, {0, 0, 255}, {255, 0, 0});
+  std::vector<VUnit> list;
+  list.push_back(slab({-10, 10, 0}, {20, 20, 1}, {1, 1, 1, 1}));
+  list[0].texture = get_texture("halves.png");
+  list[0].single_sided = 1;  // the far face from inside, as the table maps it
+  draw_list_frame(list, false, nullptr);
+  ASSERT_TRUE(list[0].buffers[texcoords]);
+  int reds = 0, blues = 0;
+  auto f = frame();
+  for (std::size_t i = 0; i < f.size(); i += 3) {
+    reds += f[i] > 100 && f[i + 2] < 30;
+    blues += f[i + 2] > 100 && f[i] < 30;
+  }
+  EXPECT_GT(reds, 100);
+  EXPECT_GT(blues, 100);
+}
+
+}  // namespace
+}  // namespace renderer
