@@ -120,7 +120,9 @@ inline void expect_consistent(const Registry& r) {
             chunks.insert(x->chunk);
           });
           EXPECT_EQ(count, s.content.size());
-          if (s.destroyed) EXPECT_TRUE(s.content.empty());
+          if (s.destroyed) {
+            EXPECT_TRUE(s.content.empty());
+          }
         }
         for (const auto& [id, k] : e->clinks) {
           EXPECT_EQ(k.edl, e.get());
@@ -132,7 +134,9 @@ inline void expect_consistent(const Registry& r) {
               chunks.insert(c);
             }
           }
-          if (k.destroyed) EXPECT_TRUE(k.from.empty() && k.to.empty());
+          if (k.destroyed) {
+            EXPECT_TRUE(k.from.empty() && k.to.empty());
+          }
         }
       }
     }
