@@ -14,7 +14,7 @@ PyObject* fonts(PyObject*, PyObject* const*, Py_ssize_t) {
 
 PyObject* playsound(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   std::string path;
-  if (convert::Fields(args, nargs).text(path).count() == 1) shell::play_sound(path);
+  if (first_string(args, nargs, path)) shell::play_sound(path);
   return convert::none();
 }
 

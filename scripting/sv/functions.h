@@ -1,7 +1,9 @@
 // The bindings behind the sv function table, grouped by the file that holds them.
 #pragma once
 
-#include <Python.h>
+#include "scripting/convert.h"
+
+#include <string>
 
 namespace sv {
 
@@ -67,5 +69,10 @@ SV_FUNCTION(args);
 SV_FUNCTION(debug);
 
 #undef SV_FUNCTION
+
+// The first argument when it is a str (exact-string rule).
+inline bool first_string(PyObject* const* args, Py_ssize_t nargs, std::string& out) {
+  return convert::Fields(args, nargs).text(out).count() == 1;
+}
 
 }  // namespace sv

@@ -5,16 +5,9 @@
 #include "shell/app_state.h"
 
 namespace sv {
-namespace {
-
-// The first argument when it is a str.
-bool path_argument(convert::Fields args, std::string& path) { return args.text(path).count() == 1; }
-
-}  // namespace
-
 PyObject* runscript(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   std::string path;
-  if (path_argument({args, nargs}, path)) scripting::run_script_file(path);
+  if (first_string(args, nargs, path)) scripting::run_script_file(path);
   return convert::none();
 }
 
@@ -44,7 +37,7 @@ PyObject* rebuild(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
 
 PyObject* load(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   std::string path;
-  if (!path_argument({args, nargs}, path)) return convert::none();
+  if (!first_string(args, nargs, path)) return convert::none();
   return convert::from_string(scripting::read_text_file(path));
 }
 
@@ -62,7 +55,7 @@ PyObject* execute(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
 
 PyObject* loadcompile(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   std::string path;
-  if (!path_argument({args, nargs}, path)) return convert::none();
+  if (!first_string(args, nargs, path)) return convert::none();
   convert::Ref code = scripting::compile_text(scripting::read_text_file(path), path);
   return code ? code.release() : convert::none();
 }

@@ -17,13 +17,11 @@ const char* mode_name(shell::RenderMode m) {
   return "fill";
 }
 
-bool first_text(convert::Fields args, std::string& text) { return args.text(text).count() == 1; }
-
 }  // namespace
 
 PyObject* setcaption(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   std::string text;
-  if (first_text({args, nargs}, text)) shell::set_caption(text);
+  if (first_string(args, nargs, text)) shell::set_caption(text);
   return convert::none();
 }
 
@@ -60,7 +58,7 @@ PyObject* resolutions(PyObject*, PyObject* const*, Py_ssize_t) {
 
 PyObject* setrendermode(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   std::string text;
-  first_text({args, nargs}, text);
+  first_string(args, nargs, text);
   shell::AppState& a = shell::app();
   for (shell::RenderMode m : {shell::RenderMode::fill, shell::RenderMode::line, shell::RenderMode::point}) {
     if (text != mode_name(m)) continue;
@@ -76,7 +74,7 @@ PyObject* rendermode(PyObject*, PyObject* const*, Py_ssize_t) {
 
 PyObject* setprompt(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   std::string text;
-  first_text({args, nargs}, text);
+  first_string(args, nargs, text);
   shell::app().prompt = text;
   return convert::none();
 }
@@ -87,13 +85,13 @@ PyObject* clipboard(PyObject*, PyObject* const*, Py_ssize_t) { return convert::f
 
 PyObject* setclipboard(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   std::string text;
-  if (first_text({args, nargs}, text)) shell::set_clipboard_text(text);
+  if (first_string(args, nargs, text)) shell::set_clipboard_text(text);
   return convert::none();
 }
 
 PyObject* screenshot(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   std::string path;
-  return convert::from_bool_long(first_text({args, nargs}, path) && renderer::screenshot(path));
+  return convert::from_bool_long(first_string(args, nargs, path) && renderer::screenshot(path));
 }
 
 }  // namespace sv
