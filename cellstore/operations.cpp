@@ -80,12 +80,12 @@ void detach(RankNode* n) {
   if (!n) return;
   settle(slice_of(n));
   RankNode* own = own_slice_child(n);
-  if (n->parent && own) {
+  if (n->parent && own && own != n) {
     log_nodes(RecordKind::insert, 1, n, own);
     return;
   }
   if (n->parent) log_unlink(n);
-  if (own) log_unlink(own);
+  if ((own = own_slice_child(n))) log_unlink(own);
 }
 
 bool disconnect(Cell* cell, Cell* dim) {

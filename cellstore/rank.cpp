@@ -211,13 +211,25 @@ void apply_insert(RankNode* a, RankNode* b) {
 }
 
 void apply_extract(RankNode* a) {
-  if (!a || !a->parent || !a->last_child) return;
+  if (!a || !a->parent || !a->last_child || a->last_child == a) return;
   RankNode* p = a->parent;
   RankNode* l = a->last_child;
   Rank* old = a->rank;
   take_out(l);
   take_out(a);
   attach(p, l);
+  if (a->ring && a->ring != l) {
+    // The ring ran from p through a into another child of a, so p lies below a: cutting a from p
+    // opens the ring and leaves one tree headed by a (the inverse of an insert that closed it).
+    for (RankNode* x = a; x && x->ring;) {
+      RankNode* next = x->ring;
+      x->ring = nullptr;
+      x = next;
+    }
+    old->head = a;
+    old->tail = follow_last(a);
+    return;
+  }
   if (old->head == a) old->head = old->tail = p;
   if (a->ring) {
     p->ring = a->ring;
