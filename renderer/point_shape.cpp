@@ -1,4 +1,5 @@
 #include "renderer/geometry.h"
+#include "renderer/mesh_count.h"
 #include "renderer/scene.h"
 
 #include <GL/glew.h>
@@ -24,6 +25,7 @@ void build_point_shape(VUnit& v, float e) {
   point_shape_vertices(v, e, vertices);
   v.buffers[positions] = create_vertex_buffer(GL_ARRAY_BUFFER_ARB, vertices.data(),
                                               static_cast<unsigned>(vertices.size() * sizeof(Vec3)));
+  count_mesh_build();
 }
 
 }  // namespace renderer

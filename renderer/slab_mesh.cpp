@@ -1,4 +1,5 @@
 #include "renderer/geometry.h"
+#include "renderer/mesh_count.h"
 #include "renderer/scene.h"
 
 #include <GL/glew.h>
@@ -102,6 +103,7 @@ void build_slab_mesh(VUnit& v, bool textured) {
     v.buffers[texcoords] = create_vertex_buffer(GL_ARRAY_BUFFER_ARB, mesh.texcoords.data(), bytes(mesh.texcoords));
   v.buffers[indices] = create_vertex_buffer(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.indices.data(), bytes(mesh.indices));
   v.quad_count = static_cast<int>(mesh.indices.size() / 4);
+  count_mesh_build();
 }
 
 }  // namespace renderer

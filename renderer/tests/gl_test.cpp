@@ -1,6 +1,7 @@
 // Drawing in a real OpenGL window: an X display (a private Xvfb when none is set), SDL and
 // GLEW, as the program itself has them.
 #include "renderer/draw.h"
+#include "renderer/mesh_count.h"
 #include "renderer/renderer.h"
 #include "renderer/scene.h"
 #include "renderer/texture.h"
@@ -199,12 +200,15 @@ TEST_F(GL, MeshesAreKeptWhileNothingMoves) {
   draw_list_frame(list, false, nullptr);
   const VertexBuffer* first = list[0].buffers[positions].get();
   const int live = live_vertex_buffers();
+  const long builds = mesh_builds();
   draw_list_frame(list, false, nullptr);
   EXPECT_EQ(list[0].buffers[positions].get(), first);
   EXPECT_EQ(live_vertex_buffers(), live);
+  EXPECT_EQ(mesh_builds(), builds);
   shell::app().sworph_t = 0.5f;  // while a sworph runs every mesh is built again
   draw_list_frame(list, false, nullptr);
   EXPECT_EQ(live_vertex_buffers(), live);
+  EXPECT_EQ(mesh_builds(), builds + 1);
   shell::app().sworph_t = 1;
 }
 
