@@ -1,0 +1,150 @@
+// The binary cell file of the whole store.
+#include "cellstore/files/byte_io.h"
+#include "cellstore/files/common.h"
+
+#include <unordered_map>
+
+namespace cellfiles {
+namespace {
+
+using cellstore::Account;
+using cellstore::Cell;
+using cellstore::RankNode;
+using cellstore::Server;
+using cellstore::Slice;
+
+template <class F>
+void each_cell(F&& f) {
+  cellstore::space().servers.visit([&](const std::string&, std::unique_ptr<Server>& s) {
+    s->accounts.visit([&](const std::string&, std::unique_ptr<Account>& a) {
+      a->slices.visit([&](const std::string&, std::unique_ptr<Slice>& sl) {
+        sl->cells.visit([&](int32_t, Cell*& c) { f(c); });
+      });
+    });
+  });
+}
+
+// Reads the servers down to the cells; false at damage.
+bool read_records(ByteReader& in, std::vector<Cell*>& numbered, int64_t& total) {
+  int32_t servers;
+  if (!in.count(servers)) return false;
+  std::string name, value;
+  for (int32_t s = 0; s < servers; ++s) {
+    int32_t accounts;
+    if (!in.string(name)) return false;
+    Server* server = cellstore::create_server(name);
+    if (!in.count(accounts)) return false;
+    for (int32_t a = 0; a < accounts; ++a) {
+      int32_t slices;
+      if (!in.string(name)) return false;
+      Account* account = cellstore::create_account(server, name);
+      if (!in.count(slices)) return false;
+      for (int32_t l = 0; l < slices; ++l) {
+        int32_t cells;
+        if (!in.string(name)) return false;
+        Slice* slice = cellstore::create_slice(account, name);
+        if (!in.count(cells)) return false;
+        for (int32_t c = 0; c < cells; ++c) {
+          int32_t id;
+          if (!in.int32(id) || !in.string(value)) return false;
+          Cell* cell = cellstore::create_cell(slice, id);
+          cellstore::set_value(cell, value);
+          numbered.push_back(cell);
+          total += static_cast<int64_t>(value.size()) + 1;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+// A cell number of the file: 1 up to the number of cells read.
+bool read_number(ByteReader& in, const std::vector<Cell*>& numbered, int32_t& number) {
+  std::size_t start = in.at;
+  if (!in.int32(number)) return false;
+  if (number < 0 || static_cast<std::size_t>(number) >= numbered.size())
+    return in.fail(start, "cell number " + std::to_string(number) + " is not among the " +
+                              std::to_string(numbered.size() - 1) + " cells read");
+  return true;
+}
+
+void read_ranks(ByteReader& in, const std::vector<Cell*>& numbered) {
+  int32_t d, n;
+  while (read_number(in, numbered, d) && d != 0) {
+    Cell* dim = numbered[static_cast<std::size_t>(d)];
+    while (read_number(in, numbered, n) && n != 0) {
+      RankNode* previous = nullptr;
+      do {
+        RankNode* node = cellstore::position_for(numbered[static_cast<std::size_t>(n)], dim);
+        if (previous && node->parent != previous) cellstore::link(node, previous);
+        previous = node;
+      } while (read_number(in, numbered, n) && n != 0);
+      if (!in.ok()) return;
+    }
+    if (!in.ok()) return;
+  }
+}
+
+}  // namespace
+
+std::string binary_bytes() {
+  std::string out;
+  std::unordered_map<const Cell*, int32_t> number;
+  cellstore::CellSpace& space = cellstore::space();
+  put_int32(out, static_cast<int32_t>(space.servers.size()));
+  space.servers.visit([&](const std::string& sname, std::unique_ptr<Server>& s) {
+    put_string(out, sname);
+    put_int32(out, static_cast<int32_t>(s->accounts.size()));
+    s->accounts.visit([&](const std::string& aname, std::unique_ptr<Account>& a) {
+      put_string(out, aname);
+      put_int32(out, static_cast<int32_t>(a->slices.size()));
+      a->slices.visit([&](const std::string& lname, std::unique_ptr<Slice>& sl) {
+        put_string(out, lname);
+        put_int32(out, static_cast<int32_t>(sl->cells.size()));
+        out.reserve(out.size() + sl->cells.size() * 16);
+        number.reserve(number.size() + sl->cells.size());
+        sl->cells.visit([&](int32_t id, Cell*& c) {
+          put_int32(out, id);
+          put_string(out, cellstore::value_of(c));
+          number.emplace(c, static_cast<int32_t>(number.size() + 1));
+        });
+      });
+    });
+  });
+  std::vector<Cell*> following;
+  each_cell([&](Cell* dim) {
+    if (!dim->ranks) return;
+    put_int32(out, number.at(dim));
+    for (const cellstore::Rank* r = dim->ranks; r; r = r->next) {
+      put_int32(out, number.at(r->head->cell));
+      following.clear();
+      cellstore::following(r->head, cellstore::Dir::pos, -1, following);
+      for (const Cell* c : following) put_int32(out, number.at(c));
+      put_int32(out, 0);
+    }
+    put_int32(out, 0);
+  });
+  put_int32(out, 0);
+  return out;
+}
+
+bool save_bin(const std::string& path) { return cellstore::replace_file(path, binary_bytes()); }
+
+ReadResult read_binary(std::string_view bytes, std::string_view file) {
+  ReadResult result;
+  ByteReader in{bytes, 0, std::nullopt};
+  std::vector<Cell*> numbered{nullptr};  // number 0 is none
+  bool records = read_records(in, numbered, result.total_string_length);
+  std::string total = "Total string length: " + std::to_string(result.total_string_length) + "\n";
+  // The total comes right after the cells, before anything the ranks may report.
+  if (records) {
+    result.printed = total;
+    read_ranks(in, numbered);
+  }
+  result.damage = in.damage;
+  if (result.damage) result.printed += damage_line(file, *result.damage);
+  if (!records) result.printed += total;
+  return result;
+}
+
+}  // namespace cellfiles
