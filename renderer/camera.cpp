@@ -1,8 +1,9 @@
 #include "renderer/camera.h"
-#include "renderer/renderer.h"
-#include "shell/app_state.h"
 
 #include <cmath>
+
+#include "renderer/renderer.h"
+#include "shell/app_state.h"
 
 namespace renderer {
 

@@ -1,8 +1,8 @@
-#include "renderer/geometry.h"
-
 #include <bit>
 #include <cmath>
 #include <cstdint>
+
+#include "renderer/geometry.h"
 
 namespace renderer {
 

@@ -1,17 +1,39 @@
 #include "renderer/dimensions.h"
-#include "renderer/renderer.h"
 
 #include <array>
+
+#include "renderer/renderer.h"
 
 namespace renderer {
 namespace {
 
-constexpr std::array<const char*, dim_count> names = {
-    "d.2",          "d.mastershape",   "d.size",      "d.color",         "d.parentcenter",  "d.parentrotate",
-    "d.translate",  "d.rotate",        "d.center",    "d.relativesize",  "d.singlesided",   "d.continuity",
-    "d.represents", "d.representstype", "d.texture",  "d.font",          "d.text",          "d.fontcolor",
-    "d.fontsize",   "d.reverse",       "d.currentposition", "d.flowposition", "d.relativeposition", "d.points",
-    "d.1",          "d.globaltranslate", "d.screenposition"};
+constexpr std::array<const char*, dim_count> names = {"d.1",
+                                                      "d.2",
+                                                      "d.mastershape",
+                                                      "d.font",
+                                                      "d.fontcolor",
+                                                      "d.fontsize",
+                                                      "d.size",
+                                                      "d.color",
+                                                      "d.text",
+                                                      "d.relativesize",
+                                                      "d.singlesided",
+                                                      "d.parentcenter",
+                                                      "d.parentrotate",
+                                                      "d.translate",
+                                                      "d.rotate",
+                                                      "d.center",
+                                                      "d.continuity",
+                                                      "d.represents",
+                                                      "d.representstype",
+                                                      "d.texture",
+                                                      "d.globaltranslate",
+                                                      "d.points",
+                                                      "d.flowposition",
+                                                      "d.relativeposition",
+                                                      "d.screenposition",
+                                                      "d.reverse",
+                                                      "d.currentposition"};
 
 std::array<cellstore::CellRef, dim_count>& held() {
   static std::array<cellstore::CellRef, dim_count> dims;
@@ -23,11 +45,14 @@ std::array<cellstore::CellRef, dim_count>& held() {
 cellstore::Cell* dim(Dim d) { return held()[d].get(); }
 
 void lookup_scene_dimensions() {
-  if (!cellstore::find_dimension("d.texture")) {
-    cellstore::Cell* texture = cellstore::create_dimension_cell("d.texture");
-    if (texture) cellstore::register_dimension("d.texture", texture);
+  for (int d = 0; d < dim_count; ++d) {
+    cellstore::Cell* cell = cellstore::find_dimension(names[d]);
+    if (!cell && d == d_texture) {
+      cell = cellstore::create_dimension_cell(names[d]);
+      cellstore::register_dimension(names[d], cell);
+    }
+    held()[d] = cellstore::CellRef(cell);
   }
-  for (int d = 0; d < dim_count; ++d) held()[d] = cellstore::CellRef(cellstore::find_dimension(names[d]));
 }
 
 void release_scene_dimensions() {

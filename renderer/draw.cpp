@@ -1,14 +1,15 @@
-#include "renderer/camera.h"
 #include "renderer/draw.h"
-#include "renderer/geometry.h"
-#include "renderer/renderer.h"
-#include "renderer/scene.h"
-#include "shell/app_state.h"
 
 #include <GL/glew.h>
 #include <GL/glu.h>
 
 #include <cmath>
+
+#include "renderer/camera.h"
+#include "renderer/geometry.h"
+#include "renderer/renderer.h"
+#include "renderer/scene.h"
+#include "shell/app_state.h"
 
 namespace renderer {
 namespace {
@@ -51,7 +52,7 @@ void draw_point_shape(VUnit& v, float t) {
   glEnableClientState(GL_VERTEX_ARRAY);
   const VertexBuffer& p = *v.buffers[positions];
   bind_array_pointer(p, GL_VERTEX_ARRAY, 3, 0, 0);
-  const GLenum mode = v.shape_type == shape_line ? GL_LINE_STRIP
+  const GLenum mode = v.shape_type == shape_line      ? GL_LINE_STRIP
                       : v.shape_type == shape_polygon ? GL_POLYGON
                                                       : GL_TRIANGLE_STRIP;
   glDrawArrays(mode, 0, static_cast<GLsizei>(p.size / 12));
@@ -73,8 +74,10 @@ void draw_pass(std::vector<VUnit>& list, int pass, bool picking, const VUnit* pi
       if ((pick_target && &v != pick_target) || v.shape_type == shape_trianglestrip) continue;
       glColor4ubv(pick_colour(static_cast<unsigned>(k)).data());
     }
-    if (v.single_sided != 0) glEnable(GL_CULL_FACE);
-    else glDisable(GL_CULL_FACE);
+    if (v.single_sided != 0)
+      glEnable(GL_CULL_FACE);
+    else
+      glDisable(GL_CULL_FACE);
     if (t != 1) v.buffers.free();
     switch (v.shape_type) {
       case shape_slab: draw_slab(v); break;

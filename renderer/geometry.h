@@ -2,10 +2,10 @@
 // world coordinates.
 #pragma once
 
-#include "renderer/vecmath.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "renderer/vecmath.h"
 
 namespace renderer {
 

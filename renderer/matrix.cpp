@@ -1,8 +1,8 @@
-#include "renderer/vecmath.h"
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+
+#include "renderer/vecmath.h"
 
 namespace renderer {
 namespace {
@@ -75,9 +75,12 @@ Vec3 matrix_to_angles(const Mat4& m) {
   double x = std::asin(std::clamp(-static_cast<double>(m[9]), -1.0, 1.0));
   double y, z = 0;
   // At the poles only y - z (north) or y + z (south) is defined; it all goes into y.
-  if (x >= 1.57075) y = std::atan2(m[4], m[0]);
-  else if (x <= -1.57075) y = std::atan2(-m[4], m[0]);
-  else y = std::atan2(m[8], m[10]), z = std::atan2(m[1], m[5]);
+  if (x >= 1.57075)
+    y = std::atan2(m[4], m[0]);
+  else if (x <= -1.57075)
+    y = std::atan2(-m[4], m[0]);
+  else
+    y = std::atan2(m[8], m[10]), z = std::atan2(m[1], m[5]);
   return {static_cast<float>(x * degrees_per_radian), static_cast<float>(y * degrees_per_radian),
           static_cast<float>(z * degrees_per_radian)};
 }

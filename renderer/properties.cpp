@@ -1,16 +1,18 @@
+#include <algorithm>
+#include <cstdlib>
+
 #include "renderer/dimensions.h"
 #include "renderer/scene.h"
 #include "renderer/texture.h"
-
-#include <algorithm>
-#include <cstdlib>
 
 namespace renderer {
 namespace {
 
 using cellstore::Cell;
 
-float number_of(const Cell* c) { return static_cast<float>(std::atof(cellstore::value_of(cellstore::clone_head_of(c)).c_str())); }
+float number_of(const Cell* c) {
+  return static_cast<float>(std::atof(cellstore::value_of(cellstore::clone_head_of(c)).c_str()));
+}
 
 int read_into(Cell* c, Dim d, float* out, int count) { return read_numbers(c, dim(d), out, count); }
 int read_into(Cell* c, Dim d, Vec2& v) { return read_into(c, d, &v.x, 2); }

@@ -2,14 +2,14 @@
 // rebuild that turns the cells reachable from a root cell into the new scene.
 #pragma once
 
-#include "cellstore/cellstore.h"
-#include "renderer/vecmath.h"
-#include "renderer/vertex_buffer.h"
-
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "cellstore/cellstore.h"
+#include "renderer/vecmath.h"
+#include "renderer/vertex_buffer.h"
 
 namespace renderer {
 

@@ -1,10 +1,10 @@
-#include "renderer/draw.h"
-#include "renderer/renderer.h"
-
 #include <FreeImage.h>
 #include <GL/glew.h>
 
 #include <vector>
+
+#include "renderer/draw.h"
+#include "renderer/renderer.h"
 
 namespace renderer {
 namespace {
@@ -38,8 +38,8 @@ void keep_frame() {
 bool screenshot(const std::string& path) {
   Frame& f = frame();
   if (f.width <= 0 || f.height <= 0) return false;
-  FIBITMAP* image = FreeImage_ConvertFromRawBits(f.pixels.data(), f.width, f.height, f.width * 3, 24,
-                                                 FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, FALSE);
+  FIBITMAP* image = FreeImage_ConvertFromRawBits(f.pixels.data(), f.width, f.height, f.width * 3, 24, FI_RGBA_RED_MASK,
+                                                 FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, FALSE);
   if (!image) return false;
   bool saved = FreeImage_Save(FIF_PNG, image, path.c_str(), PNG_DEFAULT) != 0;
   FreeImage_Unload(image);

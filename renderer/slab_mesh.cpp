@@ -1,10 +1,10 @@
-#include "renderer/geometry.h"
-#include "renderer/mesh_count.h"
-#include "renderer/scene.h"
-
 #include <GL/glew.h>
 
 #include <cmath>
+
+#include "renderer/geometry.h"
+#include "renderer/mesh_count.h"
+#include "renderer/scene.h"
 
 namespace renderer {
 namespace {
@@ -17,8 +17,8 @@ struct Face {
 
 // Normals point into the box; each face's corner order makes its inward side the front side.
 constexpr Face faces[6] = {
-    {{7, 3, 2, 6}, {0, 1, 0}, {0, 2}},  {{5, 1, 0, 4}, {0, -1, 0}, {0, 2}}, {{7, 6, 4, 5}, {0, 0, -1}, {0, 1}},
-    {{2, 3, 1, 0}, {0, 0, 1}, {0, 1}},  {{3, 7, 5, 1}, {-1, 0, 0}, {1, 2}}, {{6, 2, 0, 4}, {1, 0, 0}, {1, 2}},
+    {{7, 3, 2, 6}, {0, 1, 0}, {0, 2}}, {{5, 1, 0, 4}, {0, -1, 0}, {0, 2}}, {{7, 6, 4, 5}, {0, 0, -1}, {0, 1}},
+    {{2, 3, 1, 0}, {0, 0, 1}, {0, 1}}, {{3, 7, 5, 1}, {-1, 0, 0}, {1, 2}}, {{6, 2, 0, 4}, {1, 0, 0}, {1, 2}},
 };
 
 // Texture coordinates of c0..c3 on a face of one quad.
@@ -55,8 +55,7 @@ void build_slab_geometry(const VUnit& v, bool textured, SlabMesh& out) {
   out.normals.resize(counts.vertices);
   out.texcoords.resize(textured ? counts.vertices : 0);
   out.indices.resize(static_cast<std::size_t>(counts.quads) * 4);
-  const bool blended = !(v.morph_fraction == 0 || v.target_deformation == -1 ||
-                         v.target_deformation == v.deformation);
+  const bool blended = !(v.morph_fraction == 0 || v.target_deformation == -1 || v.target_deformation == v.deformation);
   const int n[3] = {counts.nx, counts.ny, counts.nz};
   int base = 0;
   std::size_t q = 0;
@@ -76,8 +75,10 @@ void build_slab_geometry(const VUnit& v, bool textured, SlabMesh& out) {
         if (textured)
           out.texcoords[at] = {corner_uv[0].x * w0 + corner_uv[1].x * w1 + corner_uv[2].x * w2 + corner_uv[3].x * w3,
                                corner_uv[0].y * w0 + corner_uv[1].y * w1 + corner_uv[2].y * w2 + corner_uv[3].y * w3};
-        if (blended) deform_blended(v.deformation, v.target_deformation, v.morph_fraction, p, s, normal);
-        else deform(v.deformation, p, s, normal);
+        if (blended)
+          deform_blended(v.deformation, v.target_deformation, v.morph_fraction, p, s, normal);
+        else
+          deform(v.deformation, p, s, normal);
         out.positions[at] = transform_point(v.matrix, p);
         out.normals[at] = transform_normal(v.matrix, normal);
       }

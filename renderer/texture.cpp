@@ -1,6 +1,4 @@
 #include "renderer/texture.h"
-#include "renderer/scene.h"
-#include "shell/log.h"
 
 #include <FreeImage.h>
 #include <GL/glew.h>
@@ -11,6 +9,9 @@
 #include <memory>
 #include <unordered_map>
 #include <vector>
+
+#include "renderer/scene.h"
+#include "shell/log.h"
 
 namespace renderer {
 namespace {
@@ -41,7 +42,8 @@ unsigned load(const std::string& name) {
   if (!image) return fail(name, "WARNING unable to load image\n");
   if (FreeImage_GetBPP(image.get()) != 32) image.reset(FreeImage_ConvertTo32Bits(image.get()));
   if (!image) return fail(name, "WARNING unable to load image\n");
-  const int iw = static_cast<int>(FreeImage_GetWidth(image.get())), ih = static_cast<int>(FreeImage_GetHeight(image.get()));
+  const int iw = static_cast<int>(FreeImage_GetWidth(image.get())),
+            ih = static_cast<int>(FreeImage_GetHeight(image.get()));
   const TextureLimits limits = driver_texture_limits();
   auto [w, h] = texture_size(iw, ih, limits);
   if (w != iw || h != ih) image.reset(FreeImage_Rescale(image.get(), w, h, FILTER_BILINEAR));

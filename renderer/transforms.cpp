@@ -30,8 +30,8 @@ void place(std::vector<VUnit>& list, const std::map<const cellstore::Cell*, int>
   if (parent) {
     if (parent->flowing) {
       const VUnit* outer = parent->parent >= 0 ? &list[parent->parent] : nullptr;
-      Vec3 anchor{parent->extent.x * v.parent_center.x,
-                  -(parent->extent.y * v.parent_center.y + parent->flow_cursor.y), 0};
+      Vec3 anchor{parent->extent.x * v.parent_center.x, -(parent->extent.y * v.parent_center.y + parent->flow_cursor.y),
+                  0};
       translate(m, deformed(anchor, outer ? outer->deformation : 0, outer ? size_vector(outer->extent) : Vec3{}));
     } else if (!v.flowing) {
       Vec3 anchor{v.parent_center.x * parent->extent.x, -v.parent_center.y * parent->extent.y,

@@ -48,9 +48,12 @@ void allow_buffer_objects(bool allowed) { buffer_objects_allowed = allowed; }
 void bind_array_pointer(const VertexBuffer& b, unsigned array, int components, int stride, std::size_t offset) {
   if (b.name) glBindBufferARB(GL_ARRAY_BUFFER_ARB, b.name);
   const void* p = client_pointer(b, offset);
-  if (array == GL_NORMAL_ARRAY) glNormalPointer(GL_FLOAT, stride, p);
-  else if (array == GL_TEXTURE_COORD_ARRAY) glTexCoordPointer(components, GL_FLOAT, stride, p);
-  else glVertexPointer(components, GL_FLOAT, stride, p);
+  if (array == GL_NORMAL_ARRAY)
+    glNormalPointer(GL_FLOAT, stride, p);
+  else if (array == GL_TEXTURE_COORD_ARRAY)
+    glTexCoordPointer(components, GL_FLOAT, stride, p);
+  else
+    glVertexPointer(components, GL_FLOAT, stride, p);
   if (b.name) glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
 }
 

@@ -4,13 +4,6 @@
 // 2. building the meshes of 1,000 spheroids against writing their position and normal bytes
 //    with memcpy;
 // 3. mesh builds during a frame of those spheroids with nothing moving (needs an X display).
-#include "cellstore/cellstore.h"
-#include "renderer/geometry.h"
-#include "renderer/mesh_count.h"
-#include "renderer/renderer.h"
-#include "renderer/scene.h"
-#include "shell/app_state.h"
-
 #include <GL/glew.h>
 #include <SDL.h>
 
@@ -21,6 +14,13 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include "cellstore/cellstore.h"
+#include "renderer/geometry.h"
+#include "renderer/mesh_count.h"
+#include "renderer/renderer.h"
+#include "renderer/scene.h"
+#include "shell/app_state.h"
 
 using namespace renderer;
 using cellstore::Cell;
@@ -63,11 +63,29 @@ double read(const Cell* c, const Cell* dim, int count) {
 }
 
 void rebuild_figures() {
-  const char* names[] = {"d.2", "d.mastershape", "d.size", "d.color", "d.parentcenter", "d.parentrotate",
-                         "d.translate", "d.rotate", "d.center", "d.relativesize", "d.singlesided",
-                         "d.continuity", "d.represents", "d.representstype", "d.font", "d.text",
-                         "d.fontcolor", "d.fontsize", "d.reverse", "d.currentposition", "d.flowposition",
-                         "d.relativeposition", "d.points"};
+  const char* names[] = {"d.2",
+                         "d.mastershape",
+                         "d.size",
+                         "d.color",
+                         "d.parentcenter",
+                         "d.parentrotate",
+                         "d.translate",
+                         "d.rotate",
+                         "d.center",
+                         "d.relativesize",
+                         "d.singlesided",
+                         "d.continuity",
+                         "d.represents",
+                         "d.representstype",
+                         "d.font",
+                         "d.text",
+                         "d.fontcolor",
+                         "d.fontsize",
+                         "d.reverse",
+                         "d.currentposition",
+                         "d.flowposition",
+                         "d.relativeposition",
+                         "d.points"};
   for (const char* n : names) dimension(n);
   Cell *d2 = dimension("d.2"), *master_dim = dimension("d.mastershape"), *size = dimension("d.size"),
        *colour = dimension("d.color"), *translate_dim = dimension("d.translate"), *rotate_dim = dimension("d.rotate");

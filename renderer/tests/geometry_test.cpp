@@ -1,10 +1,11 @@
 #include "renderer/geometry.h"
-#include "renderer/scene.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
+
+#include "renderer/scene.h"
 
 namespace renderer {
 namespace {
@@ -39,9 +40,12 @@ struct CountCase {
 
 TEST(SlabCounts, VerticesAndQuadsForEachDeformationAndSmallExtents) {
   const CountCase cases[] = {
-      {{100, 100, 100}, 0, -1, 24, 6},     {{100, 100, 100}, 0, 0, 24, 6},
-      {{100, 100, 100}, 1, -1, 2646, 2400}, {{100, 100, 100}, 2, -1, 2646, 2400},
-      {{100, 100, 100}, 5, -1, 2646, 2400}, {{100, 100, 100}, 6, -1, 2646, 2400},
+      {{100, 100, 100}, 0, -1, 24, 6},
+      {{100, 100, 100}, 0, 0, 24, 6},
+      {{100, 100, 100}, 1, -1, 2646, 2400},
+      {{100, 100, 100}, 2, -1, 2646, 2400},
+      {{100, 100, 100}, 5, -1, 2646, 2400},
+      {{100, 100, 100}, 6, -1, 2646, 2400},
       {{100, 100, 100}, 0, 1, 2646, 2400},  // bending towards a deformation subdivides already
       {{3, 2, 1}, 2, -1, 52, 22},           // 2 (4*2 + 4*3 + 3*2) and 2 (3 + 6 + 2)
       {{-3.7f, 2, 1}, 2, -1, 52, 22},       // counts truncate toward zero and ignore the sign
@@ -53,8 +57,8 @@ TEST(SlabCounts, VerticesAndQuadsForEachDeformationAndSmallExtents) {
       {{1e30f, INFINITY, NAN}, 1, -1, 2 * 21 * 21, 2 * 20 * 20},
   };
   for (const CountCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.extent.x << " " << c.extent.y << " " << c.extent.z << " def "
-                                    << c.deformation << " target " << c.target);
+    SCOPED_TRACE(testing::Message() << c.extent.x << " " << c.extent.y << " " << c.extent.z << " def " << c.deformation
+                                    << " target " << c.target);
     SlabCounts counts = slab_counts(c.extent, c.deformation, c.target);
     EXPECT_EQ(counts.vertices, c.vertices);
     EXPECT_EQ(counts.quads, c.quads);
@@ -133,7 +137,7 @@ TEST(Deform, SpheroidPutsEveryVertexOnTheSphere) {
   for (std::size_t i = 0; i < mesh.positions.size(); ++i) {
     const Vec3 q = mesh.positions[i] - centre;
     ASSERT_NEAR(distance(mesh.positions[i], centre), 50, 50 * 0.002) << i;  // one Newton step: < 0.2 %
-    expect_near(mesh.normals[i], q * -2.0f, 1e-3f);                          // inward, twice the radius
+    expect_near(mesh.normals[i], q * -2.0f, 1e-3f);                         // inward, twice the radius
   }
 }
 

@@ -1,25 +1,25 @@
 // Drawing in a real OpenGL window: an X display (a private Xvfb when none is set), SDL and
 // GLEW, as the program itself has them.
-#include "renderer/draw.h"
-#include "renderer/mesh_count.h"
-#include "renderer/renderer.h"
-#include "renderer/scene.h"
-#include "renderer/texture.h"
-#include "shell/app_state.h"
-
 #include <FreeImage.h>
 #include <GL/glew.h>
 #include <GL/glu.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include "renderer/draw.h"
+#include "renderer/mesh_count.h"
+#include "renderer/renderer.h"
+#include "renderer/scene.h"
+#include "renderer/texture.h"
+#include "shell/app_state.h"
 
 namespace renderer {
 namespace {
@@ -145,7 +145,7 @@ TEST_F(GL, PickingColoursEncodeDrawListPositions) {
   std::vector<VUnit> list(300);
   list[0] = slab({-20, 10, 0}, {8, 8, 1}, {1, 0, 0, 1});
   list[257] = slab({10, 10, 0}, {8, 8, 1}, {0, 0, 1, 0.5f});  // translucent: drawn in the second pass
-  list[3].shape_type = shape_trianglestrip;  // drawn, but never picked
+  list[3].shape_type = shape_trianglestrip;                   // drawn, but never picked
   list[3].color = {0, 1, 0, 1};
   const Vec3 corners[4] = {{-4, -5, 1}, {-4, -13, 1}, {4, -5, 1}, {4, -13, 1}};
   for (int i = 0; i < 4; ++i) {
@@ -238,15 +238,17 @@ TEST_F(GL, OpaqueRuleOfTransitionRecords) {
     std::vector<VUnit> list;
     list.push_back(slab({-5, 5, 10}, {10, 10, 1}, {0, 1, 0, 0.6f}));  // in front
     list[0].to_unit = end;
-    list[0].single_sided = 1;  // one face only: its far face from inside, lit 0.7
+    list[0].single_sided = 1;                                     // one face only: its far face from inside, lit 0.7
     list.push_back(slab({-5, 5, 0}, {10, 10, 1}, {1, 0, 0, 1}));  // behind it, later in the list
     draw_list_frame(list, false, nullptr);
     int x, y;
     project({0, 0, 11}, x, y);
     auto p = pixel(x, y);
     EXPECT_NEAR(p[1], 0.6 * 0.7 * 255, 3);
-    if (end == &opaque_end) EXPECT_EQ(p[0], 0) << "an opaque record hides what lies behind it";
-    else EXPECT_NEAR(p[0], 0.4 * 255, 3) << "a translucent record blends over the slab behind";
+    if (end == &opaque_end)
+      EXPECT_EQ(p[0], 0) << "an opaque record hides what lies behind it";
+    else
+      EXPECT_NEAR(p[0], 0.4 * 255, 3) << "a translucent record blends over the slab behind";
   }
 }
 

@@ -1,9 +1,9 @@
-#include "renderer/scene.h"
-#include "renderer/vecmath.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "renderer/scene.h"
+#include "renderer/vecmath.h"
 
 namespace renderer {
 namespace {

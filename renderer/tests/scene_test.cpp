@@ -1,17 +1,18 @@
 // The scene built from cells that real scripts make through `kr`, in the embedded interpreter.
-#include "cellstore/cellstore.h"
-#include "cellstore/python/kr.h"
-#include "renderer/renderer.h"
 #include "renderer/scene.h"
-#include "scripting/interpreter.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
+
+#include "cellstore/cellstore.h"
+#include "cellstore/python/kr.h"
+#include "renderer/renderer.h"
+#include "scripting/interpreter.h"
 
 namespace renderer {
 namespace {
@@ -114,7 +115,7 @@ names = ['tube', 'bigbend', 'ring', 'cuboid', 'spacer', 'tetroid', 'trianglestri
          'camera', 'Slab', 'text', '']
 kr.brek(root, 'd.2', *[cell(n) for n in names])
 )");
-  const int expected[][2] = {{4, 0}, {4, 2}, {4, 5}, {4, 6}, {3, 0}, {5, 0}, {6, 0},
+  const int expected[][2] = {{4, 0}, {4, 2}, {4, 5}, {4, 6},  {3, 0}, {5, 0}, {6, 0},
                              {7, 0}, {8, 0}, {9, 0}, {10, 0}, {0, 0}, {0, 0}, {0, 0}};
   ASSERT_EQ(scene.size(), 14u);
   for (std::size_t i = 0; i < scene.size(); ++i) {

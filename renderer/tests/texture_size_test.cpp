@@ -1,6 +1,6 @@
-#include "renderer/texture.h"
-
 #include <gtest/gtest.h>
+
+#include "renderer/texture.h"
 
 namespace renderer {
 namespace {
