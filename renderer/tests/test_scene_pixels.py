@@ -36,7 +36,7 @@ def show(cells, shot):
     if len(cells) > 1:
         kr.brek(cells[0], 'd.2', *cells[1:])
     sv.updatescene(cells[0])
-    sv.setrefreshscript(compile('print("SHOT", sv.screenshot(%r))\nsv.exit()' % shot, 'hook', 'exec'))
+    sv.setrefreshscript(compile('print("SHOT", bool(sv.screenshot(%r)))\nsv.exit()' % shot, 'hook', 'exec'))
 '''
 
 
