@@ -28,7 +28,8 @@ void record_extracts(Strand& s, const std::vector<Entry*>& entries) {
 
 void insert(Registry& r, Strand& s, int32_t p, const std::vector<Source>& sources) {
   int64_t at = p;
-  std::vector<Chunk*> chunks;
+  // Reused from call to call: typing inserts one chunk per keystroke.
+  static std::vector<Chunk*> chunks;
   for (const Source& source : sources) {
     split(s, at);
     chunks.clear();

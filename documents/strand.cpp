@@ -47,11 +47,14 @@ void apply_strand_insert(Strand& s, int64_t p, Permascroll& q, int64_t start, in
   split(q, start);
   split(q, start + length);
   split(s, p);
-  std::vector<Chunk*> chunks;
-  chunks_from(q, start, length, chunks);
-  for (Chunk* c : chunks) {
-    insert_chunk(s, *c, p);
-    p += c->length();
+  if (start < 0 || start > std::numeric_limits<int32_t>::max()) return;
+  // Walked in place: after the split at p each insertion lands on an entry boundary, so no
+  // further split touches the permascroll while it is walked.
+  const int64_t stop = stop_of(start, length);
+  for (auto it = q.chunks.find(static_cast<int32_t>(start)); it != q.chunks.end() && it->first < stop;
+       ++it) {
+    insert_chunk(s, it->second, p);
+    p += it->second.length();
   }
 }
 
