@@ -9,6 +9,7 @@
 #include "cellstore/table.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <span>
 #include <string>
@@ -96,7 +97,7 @@ struct Slice {
   uint8_t destroyed = 0;
   std::string name;
   std::string log_text;
-  std::vector<LogRecord> log;
+  std::deque<LogRecord> log;  // records never move, so undo and redo can hand them out
   std::size_t log_position = 0;  // records below it are applied
   int32_t last_id = 0;
 

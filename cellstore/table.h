@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,7 +99,7 @@ private:
   }
 
   std::vector<uint32_t> buckets_;
-  std::vector<Entry> entries_;
+  std::deque<Entry> entries_;  // grows without moving what it holds
 };
 
 }  // namespace cellstore

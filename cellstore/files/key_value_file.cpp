@@ -141,7 +141,9 @@ ReadResult read_key_value(std::string_view bytes, const std::string& default_sli
   }
   // Where the complete pairs end: the rest is a cut, unless a NUL came first.
   if (pairs.at < pairs.data.size() && !result.damage) {
-    bool key_only = pairs.data.find('\n', pairs.at) != std::string_view::npos;
+    std::string_view rest = pairs.data.substr(pairs.at);
+    std::size_t nl = rest.find('\n');
+    bool key_only = nl != std::string_view::npos && (nl + 1 == rest.size() || (nl + 2 == rest.size() && rest.back() == '\r'));
     result.damage = Damage{pairs.at, key_only ? "a key line without its value line" : "the file ends inside a line"};
   }
   std::size_t end = pairs.at;

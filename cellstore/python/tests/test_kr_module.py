@@ -2,7 +2,6 @@
 from kr_helpers import TABLE, run_kr, value
 
 
-
 def test_function_table_order_and_documentation(run_script):
     got, _ = run_kr(run_script, """
 show('table', [(n, f.__doc__) for n, f in vars(kr).items() if type(f).__name__ == 'builtin_function_or_method'])
