@@ -168,6 +168,9 @@ ReadResult read_key_value(std::string_view bytes, const std::string& default_sli
     if (!dim || name != dim_name) {
       dim_name.assign(name);
       dim = cellstore::find_dimension(dim_name);
+      // The writer names the clone dimension, which is never registered; without this its
+      // pairs would be dropped and every clone would come back as a copy.
+      if (!dim && dim_name == cellstore::value_of(cellstore::clone_dimension())) dim = cellstore::clone_dimension();
     }
     if (!dim) continue;
     RankNode* at = cellstore::position_for(cell, dim);
