@@ -9,9 +9,9 @@ int64_t stop_of(int64_t p, int64_t length) {
   return length < 0 ? Content::no_limit : p + length;
 }
 
-// Puts one chunk in at `p`, moving every entry at `p` or above up by its length.
+// Puts one chunk in at `p`, where no entry straddles, moving every entry at `p` or above up by
+// its length.
 void insert_chunk(Strand& s, Chunk& c, int64_t p) {
-  split(s, p);
   s.content.shift_from(p, c.length());
   Entry* e = s.content.insert(p);
   e->strand = &s;

@@ -1,9 +1,11 @@
 // Editing a large document: inserting one chunk at a random position of a strand of 100,000
 // entries against the same with 1,000 entries.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "documents/documents.h"
 
@@ -50,10 +52,22 @@ double insert_ns(int entries, int inserts) {
 
 int main() {
   insert_ns(1000, 2000);  // warm up
-  const double small = insert_ns(1000, 5000);
-  const double large = insert_ns(100000, 5000);
-  std::printf("insert at a random position, strand of 1,000 entries: %.0f ns\n", small);
-  std::printf("insert at a random position, strand of 100,000 entries: %.0f ns\n", large);
-  std::printf("ratio 100,000 / 1,000: %.2f (target <= 3)\n", large / small);
+  // Side-by-side runs; the medians are reported.
+  std::vector<double> smalls, larges, ratios;
+  for (int run = 0; run < 5; ++run) {
+    smalls.push_back(insert_ns(1000, 5000));
+    larges.push_back(insert_ns(100000, 5000));
+    ratios.push_back(larges.back() / smalls.back());
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  std::printf("insert at a random position, strand of 1,000 entries: %.0f ns (median of 5)\n",
+              median(smalls));
+  std::printf("insert at a random position, strand of 100,000 entries: %.0f ns (median of 5)\n",
+              median(larges));
+  std::printf("ratio 100,000 / 1,000: %.2f (median of 5 side-by-side runs; target <= 3)\n",
+              median(ratios));
   return 0;
 }
