@@ -169,7 +169,9 @@ void draw_list_frame(std::vector<VUnit>& list, bool picking, const VUnit* pick_t
 
 void draw_frame(bool picking) {
   draw_list_frame(draw_list(), picking, nullptr);
-  if (!picking) keep_frame();
+  if (!picking) frame_drawn();
 }
+
+void redraw_last_frame() { draw_list_frame(draw_list(), false, nullptr); }
 
 }  // namespace renderer

@@ -9,6 +9,13 @@ namespace {
 
 // Bytes of a str up to its first NUL; false (error cleared) when the str cannot be encoded.
 bool str_bytes(PyObject* str, std::string& out) {
+  // Most strings have a cached UTF-8 form; only those holding escaped bytes need encoding.
+  Py_ssize_t size = 0;
+  if (const char* utf8 = PyUnicode_AsUTF8AndSize(str, &size)) {
+    out.assign(utf8, strnlen(utf8, static_cast<size_t>(size)));
+    return true;
+  }
+  PyErr_Clear();
   Ref bytes(PyUnicode_AsEncodedString(str, "utf-8", "surrogateescape"));
   if (!bytes) {
     PyErr_Clear();

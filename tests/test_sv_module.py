@@ -149,3 +149,47 @@ def test_open_print_line_is_ended_after_evaluation(make_app):
     app = make_app("import sys\nsys.stdout.write('no line end')\n")
     run = app.run()
     assert "Running startup script... no line endok\n" in run.stdout
+
+
+def test_updatescene_keeps_or_replaces_the_root(run_script):
+    script = """import kr, sv
+cell = kr.cell('', '', '', 1)
+sv.updatescene(cell)
+sv.updatescene()
+print('KEPT', sv.scene())
+sv.updatescene(('', '', '', 1))
+print('BY ADDRESS', sv.scene() == cell)
+sv.updatescene(('', '', '', 999))
+print('NO CELL', sv.scene())
+"""
+    run = run_script(script)
+    assert "KEPT ('', '', '', 1)" in run.stdout
+    assert "BY ADDRESS True" in run.stdout
+    assert "NO CELL None" in run.stdout
+    # Without a root the first drawn frame ends the run in order.
+    assert run.status == 0
+    assert run.log.endswith("Exiting\n")
+
+
+def test_focus_holds_a_cell_and_index(run_script):
+    run = run_script("import kr, sv\nsv.setfocus(kr.cell('', '', '', 1), 7)\nprint('FOCUS', sv.focus())\n"
+                     "sv.setfocus('not a cell', 3)\nprint('FOCUS', sv.focus())\nsv.exit()\n")
+    assert run.stdout.count("FOCUS (('', '', '', 1), 7)") == 2
+
+
+def test_window_caption_prompt_and_render_mode(run_script):
+    script = """import sv
+sv.setcaption('My world')
+print('CAPTION', sv.caption())
+print('MODES', [sv.setrendermode(m) or sv.rendermode() for m in ('line', 'point', 'Fill', 'fill')])
+sv.setprompt('name?')
+print('PROMPT', sv.prompt())
+sv.setclipboard('copied text')
+print('CLIPBOARD', sv.clipboard())
+sv.exit()
+"""
+    run = run_script(script)
+    assert "CAPTION My world" in run.stdout
+    assert "MODES ['line', 'point', 'point', 'fill']" in run.stdout
+    assert "PROMPT name?" in run.stdout
+    assert "CLIPBOARD copied text" in run.stdout
