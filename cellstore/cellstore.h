@@ -8,8 +8,8 @@
 
 #include "cellstore/table.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <span>
 #include <string>
@@ -34,9 +34,59 @@ struct Position {
   RankNode* node;
 };
 
+// A cell's positions, in dimension order. Most cells stand in one dimension only: that position
+// is kept inside the cell, and only a second one moves them all to an array of their own.
+class PositionList {
+public:
+  PositionList() = default;
+  PositionList(const PositionList&) = delete;
+  PositionList& operator=(const PositionList&) = delete;
+  ~PositionList() {
+    if (capacity_) delete[] many_;
+  }
+
+  Position* begin() { return capacity_ ? many_ : &one_; }
+  Position* end() { return begin() + size_; }
+  const Position* begin() const { return capacity_ ? many_ : &one_; }
+  const Position* end() const { return begin() + size_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+  // Puts `p` before `at`; the result points at it. Invalidates other pointers into the list.
+  Position* insert(const Position* at, Position p) {
+    std::size_t i = static_cast<std::size_t>(at - begin());
+    if (size_ == (capacity_ ? capacity_ : 1)) {
+      uint32_t capacity = capacity_ ? capacity_ * 2 : 4;
+      Position* room = new Position[capacity];
+      std::copy(begin(), end(), room);  // reads the inline position before the union changes
+      if (capacity_) delete[] many_;
+      many_ = room;
+      capacity_ = capacity;
+    }
+    Position* d = begin();
+    std::move_backward(d + i, d + size_, d + size_ + 1);
+    d[i] = p;
+    ++size_;
+    return d + i;
+  }
+  void erase(const Position* at) {
+    Position* d = begin();
+    std::move(d + (at - d) + 1, d + size_, d + (at - d));
+    --size_;
+  }
+
+private:
+  union {
+    Position one_{};   // while capacity_ is 0
+    Position* many_;   // capacity_ positions
+  };
+  uint32_t size_ = 0;
+  uint32_t capacity_ = 0;
+};
+
 struct Cell {
   Slice* slice = nullptr;
-  std::vector<Position> positions;  // ordered by dimension cell identity
+  PositionList positions;           // ordered by dimension cell identity
   int32_t id = 0;
   int32_t refs = 0;                 // holders: handles, vunits, globals, log records
   Rank* ranks = nullptr;            // front of the rank list when this cell serves as a dimension
@@ -97,7 +147,7 @@ struct Slice {
   uint8_t destroyed = 0;
   std::string name;
   std::string log_text;
-  std::deque<LogRecord> log;  // records never move, so undo and redo can hand them out
+  ChunkedArray<LogRecord> log;  // records never move, so undo and redo can hand them out
   std::size_t log_position = 0;  // records below it are applied
   int32_t last_id = 0;
 

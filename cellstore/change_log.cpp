@@ -20,6 +20,7 @@ void apply(Slice* slice, const LogRecord& r, bool flip) {
       std::string& value = r.first.cell->value;
       std::size_t at = std::min<std::size_t>(static_cast<uint32_t>(r.second.position), value.size());
       if (reverse) value.erase(at, r.text_length);
+      else if (at == value.size()) value.append(record_text(slice, r));
       else value.insert(at, record_text(slice, r));
       break;
     }
@@ -58,8 +59,7 @@ std::string parent_text(const RankNode* parent, const RankNode* child) {
 
 }  // namespace
 
-bool settle(Slice* slice) {
-  if (!slice) return false;
+bool redo_undone(Slice* slice) {
   bool redid = false;
   while (slice->log_position < slice->log.size()) {
     apply(slice, slice->log[slice->log_position], false);

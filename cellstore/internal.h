@@ -18,8 +18,10 @@ RankNode* make_position(Cell* cell, Cell* dim);
 // Takes a node without parent or children out of its cell and frees it with its rank.
 void free_position(RankNode* node);
 
-// Redoes every undone record of the slice, so that what a change inspects is what it logs over.
-bool settle(Slice* slice);  // whether it redid anything
+// Redoes every undone record of the slice, so that what a change inspects is what it logs over;
+// whether it redid anything.
+bool redo_undone(Slice* slice);
+inline bool settle(Slice* slice) { return slice && slice->log_position < slice->log.size() && redo_undone(slice); }
 
 // End of the last-child path below `node`; the rank's head when that path goes round a ring.
 RankNode* follow_last(RankNode* node);

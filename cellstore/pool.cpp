@@ -14,7 +14,12 @@ Pool::~Pool() {
 void* Pool::take() {
   if (free_.empty()) {
     if (!returned_.empty()) {
-      std::sort(returned_.begin(), returned_.end(), std::less<void*>());
+      // Records mostly come back in the order they went out, so the list is often in address
+      // order already, one way or the other: check before sorting.
+      if (std::is_sorted(returned_.begin(), returned_.end(), std::greater<void*>()))
+        std::reverse(returned_.begin(), returned_.end());
+      else if (!std::is_sorted(returned_.begin(), returned_.end(), std::less<void*>()))
+        std::sort(returned_.begin(), returned_.end(), std::less<void*>());
       free_.swap(returned_);
     } else {
       // The records hold pointers and 64-bit counters: 8-byte steps keep each one aligned.

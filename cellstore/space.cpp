@@ -167,7 +167,9 @@ void set_value(Cell* cell, std::string_view text) {
     head = clone_head_of(cell);
     slice = head->slice;
   } while (settle(slice));
-  auto log_text = [&](uint16_t direction, std::string_view t) {
+  // Both texts go to the log text before either record is applied: `text` may be a view of the
+  // value that the unedit removes.
+  auto edit = [&](uint16_t direction, std::string_view t) {
     LogRecord r;
     r.kind = RecordKind::edit;
     r.direction = direction;
@@ -176,13 +178,13 @@ void set_value(Cell* cell, std::string_view text) {
     r.text_offset = static_cast<uint32_t>(slice->log_text.size());
     r.text_length = static_cast<uint32_t>(t.size());
     slice->log_text.append(t);
-    log(slice, r);
+    return r;
   };
-  if (!head->value.empty()) {
-    std::string old = head->value;
-    log_text(1, old);
-  }
-  if (!text.empty()) log_text(0, text);
+  bool had_value = !head->value.empty();
+  LogRecord unedit = had_value ? edit(1, head->value) : LogRecord{};
+  LogRecord insert = text.empty() ? LogRecord{} : edit(0, text);
+  if (had_value) log(slice, unedit);
+  if (!text.empty()) log(slice, insert);
 }
 
 const std::string& value_of(const Cell* cell) {

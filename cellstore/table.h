@@ -3,9 +3,10 @@
 // so the order a listing sees only changes when an insertion grows the table.
 #pragma once
 
+#include "cellstore/chunked_array.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,23 @@ inline uint32_t string_hash(const std::string& s) { return super_fast_hash(s.dat
 
 // Smallest prime at least `n`.
 uint32_t prime_at_least(uint32_t n);
+
+// `x % divisor` for 32-bit numbers by two multiplications instead of a division (Lemire's
+// direct remainder); exact for every x and every divisor above 0.
+class Modulo {
+public:
+  explicit Modulo(uint32_t divisor) : divisor_(divisor), inverse_(UINT64_MAX / divisor + 1) {}
+  uint32_t operator()(uint32_t x) const {
+    uint64_t low = inverse_ * x;
+    // The high 64 bits of low * divisor, without a 128-bit type.
+    return static_cast<uint32_t>(((low >> 32) * divisor_ + (((low & UINT32_MAX) * divisor_) >> 32)) >> 32);
+  }
+  uint32_t divisor() const { return divisor_; }
+
+private:
+  uint32_t divisor_;
+  uint64_t inverse_;
+};
 
 struct NameHash {
   uint32_t operator()(const std::string& name) const { return string_hash(name); }
@@ -32,16 +50,16 @@ class HashTable {
 
   struct Entry {
     Key key;
+    uint32_t next;  // beside the key: an int32 key, its link and a pointer fill 16 bytes
     Value value;
-    uint32_t next;
   };
 
 public:
-  HashTable() : buckets_(prime_at_least(100), none) {}
+  HashTable() : buckets_(prime_at_least(100), none), bucket_of_(static_cast<uint32_t>(buckets_.size())) {}
 
   // The value stored under `key`, or null.
   Value* find(const Key& key) {
-    for (uint32_t e = buckets_[Hash{}(key) % buckets_.size()]; e != none; e = entries_[e].next)
+    for (uint32_t e = buckets_[bucket_of_(Hash{}(key))]; e != none; e = entries_[e].next)
       if (entries_[e].key == key) return &entries_[e].value;
     return nullptr;
   }
@@ -52,9 +70,12 @@ public:
   Value& insert(const Key& key, Value value) {
     if (entries_.size() + 1 > buckets_.size()) grow();
     uint32_t index = static_cast<uint32_t>(entries_.size());
-    entries_.push_back(Entry{key, std::move(value), none});
-    link(buckets_, index);
-    return entries_.back().value;
+    Entry& entry = entries_.emplace_back(Entry{key, none, std::move(value)});
+    // Appended to the end of its bucket's chain.
+    uint32_t* slot = &buckets_[bucket_of_(Hash{}(key))];
+    while (*slot != none) slot = &entries_[*slot].next;
+    *slot = index;
+    return entry.value;
   }
 
   std::size_t size() const { return entries_.size(); }
@@ -74,32 +95,31 @@ public:
   }
 
 private:
-  // Appends entry `index` to the end of its bucket's chain.
-  void link(std::vector<uint32_t>& buckets, uint32_t index) {
-    uint32_t* slot = &buckets[Hash{}(entries_[index].key) % buckets.size()];
-    while (*slot != none) slot = &entries_[*slot].next;
-    *slot = index;
-  }
-
+  // Rehashes into a larger prime bucket count, walking the old buckets in order so that entries
+  // sharing a new bucket keep the order in which a listing saw them.
   void grow() {
-    std::vector<uint32_t> order;
-    order.reserve(entries_.size());
-    for (uint32_t head : buckets_)
-      for (uint32_t e = head; e != none; e = entries_[e].next) order.push_back(e);
-    std::vector<uint32_t> buckets(prime_at_least(static_cast<uint32_t>(buckets_.size() * 2 + 1)), none);
-    std::vector<uint32_t> tails(buckets.size(), none);
-    for (uint32_t e : order) {
-      entries_[e].next = none;
-      std::size_t b = Hash{}(entries_[e].key) % buckets.size();
-      if (tails[b] == none) buckets[b] = e;
-      else entries_[tails[b]].next = e;
-      tails[b] = e;
+    Modulo bucket_of(prime_at_least(static_cast<uint32_t>(buckets_.size() * 2 + 1)));
+    std::vector<uint32_t> buckets(bucket_of.divisor(), none);
+    std::vector<uint32_t> tails(bucket_of.divisor(), none);
+    for (uint32_t head : buckets_) {
+      for (uint32_t e = head; e != none;) {
+        Entry& entry = entries_[e];
+        uint32_t next = entry.next;
+        entry.next = none;
+        uint32_t b = bucket_of(Hash{}(entry.key));
+        if (tails[b] == none) buckets[b] = e;
+        else entries_[tails[b]].next = e;
+        tails[b] = e;
+        e = next;
+      }
     }
     buckets_ = std::move(buckets);
+    bucket_of_ = bucket_of;
   }
 
   std::vector<uint32_t> buckets_;
-  std::deque<Entry> entries_;  // grows without moving what it holds
+  Modulo bucket_of_;
+  ChunkedArray<Entry> entries_;  // grows without moving what it holds
 };
 
 }  // namespace cellstore
