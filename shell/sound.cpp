@@ -15,11 +15,11 @@ void stop_sound() {
 void play_sound(const std::string& path) {
   stop_sound();
   if (!SDL_WasInit(SDL_INIT_AUDIO)) return;
-  SDL_AudioSpec spec;
+  SDL_AudioSpec format;
   Uint8* data = nullptr;
   Uint32 length = 0;
-  if (!SDL_LoadWAV(path.c_str(), &spec, &data, &length)) return;
-  device = SDL_OpenAudioDevice(nullptr, 0, &spec, nullptr, 0);
+  if (!SDL_LoadWAV(path.c_str(), &format, &data, &length)) return;
+  device = SDL_OpenAudioDevice(nullptr, 0, &format, nullptr, 0);
   if (device) {
     SDL_QueueAudio(device, data, length);
     SDL_PauseAudioDevice(device, 0);

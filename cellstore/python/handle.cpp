@@ -95,12 +95,12 @@ PyType_Slot slots[] = {
     {0, nullptr},
 };
 
-PyType_Spec spec = {"kr.Cell", sizeof(Handle), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, slots};
+PyType_Spec handle_type_spec = {"kr.Cell", sizeof(Handle), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, slots};
 
 }  // namespace
 
 PyTypeObject* cell_type() {
-  if (!type) type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+  if (!type) type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&handle_type_spec));
   if (!type) PyErr_Clear();
   return type;
 }
