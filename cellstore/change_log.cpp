@@ -72,15 +72,14 @@ bool redo_undone(Slice* slice) {
 void log(Slice* slice, const LogRecord& record) {
   if (!slice) return;
   settle(slice);
-  LogRecord r = record;
-  r.sequence = ++space().log_sequence;
+  LogRecord& r = slice->log.emplace_back(record);
+  r.sequence = ++the_space->log_sequence;
   if (names_cell(r)) ++r.first.cell->refs;
   if (names_nodes(r)) {
     ++r.first.node->log_refs;
     ++r.second.node->log_refs;
   }
-  slice->log.push_back(r);
-  apply(slice, slice->log.back(), false);
+  apply(slice, r, false);
   ++slice->log_position;
 }
 

@@ -6,6 +6,10 @@
 
 namespace cellstore {
 
+// The cell space, set as soon as its making starts. Code that holds a record of the store reads
+// it directly: it cannot run before the space exists.
+extern CellSpace* the_space;
+
 // Primitive changes; each is the exact inverse of its pair. They check their preconditions and
 // do nothing when a state they need is missing, so a replayed log never crashes.
 void apply_link(RankNode* parent, RankNode* node);

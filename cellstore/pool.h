@@ -13,18 +13,36 @@ namespace cellstore {
 
 class Pool {
 public:
-  explicit Pool(std::size_t record_bytes) : bytes_(record_bytes) {}
+  explicit Pool(std::size_t record_bytes) : stride_((record_bytes + 7) / 8 * 8) {}
   Pool(const Pool&) = delete;
   Pool& operator=(const Pool&) = delete;
   ~Pool();
 
-  void* take();
+  void* take() {
+    if (next_ == end_ && free_.empty()) refill();
+    if (next_ != end_) {
+      void* record = next_;
+      next_ += stride_;
+      return record;
+    }
+    void* record = free_.back();
+    free_.pop_back();
+    return record;
+  }
   void give_back(void* record) { returned_.push_back(record); }
 
   static constexpr std::size_t chunk_records = 1024;
 
 private:
-  std::size_t bytes_;
+  // The free list ran empty: the returned records, in address order, or else a new chunk.
+  void refill();
+
+  // The records hold pointers and 64-bit counters: 8-byte steps keep each one aligned.
+  std::size_t stride_;
+  // The untouched end of the newest chunk, lowest address first: the free list as it stands
+  // right after carving, without writing it out. Empty whenever free_ holds records.
+  char* next_ = nullptr;
+  char* end_ = nullptr;
   std::vector<void*> free_;
   std::vector<void*> returned_;
   std::vector<void*> chunks_;

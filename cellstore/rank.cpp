@@ -33,6 +33,10 @@ Rank* new_rank(Cell* dim, RankNode* head) {
 
 // `node` and every descendant not yet in `r` take it.
 void set_rank(RankNode* node, Rank* r) {
+  if (!node->first_child) {
+    node->rank = r;
+    return;
+  }
   static std::vector<RankNode*> stack;
   stack.clear();
   stack.push_back(node);
@@ -113,7 +117,7 @@ RankNode* make_position(Cell* cell, Cell* dim) {
   RankNode* n = make_record<RankNode>();
   n->cell = cell;
   n->rank = new_rank(dim, n);
-  if (dim == clone_dimension()) {
+  if (dim == the_space->clone_dimension) {
     cell->clone_position = n;
   } else {
     auto at = std::lower_bound(cell->positions.begin(), cell->positions.end(), dim,
@@ -138,7 +142,7 @@ void free_position(RankNode* node) {
 
 RankNode* position_of(const Cell* cell, const Cell* dim) {
   if (!cell || !dim) return nullptr;
-  if (dim == clone_dimension()) return cell->clone_position;
+  if (dim == the_space->clone_dimension) return cell->clone_position;
   for (const Position& p : cell->positions)
     if (p.dimension == dim) return p.node;
   return nullptr;

@@ -28,7 +28,7 @@ Record* create_named(Table& table, const std::string& name, Init&& init) {
 
 }  // namespace
 
-static CellSpace* the_space = nullptr;
+CellSpace* the_space = nullptr;
 
 CellSpace& space() {
   if (!the_space) {

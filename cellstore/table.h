@@ -95,21 +95,26 @@ public:
   }
 
 private:
-  // Rehashes into a larger prime bucket count, walking the old buckets in order so that entries
-  // sharing a new bucket keep the order in which a listing saw them.
+  // Rehashes into a larger prime bucket count. Entries sharing a new bucket keep the order in
+  // which a listing saw them: they are taken in reverse listing order (old buckets from the last,
+  // each chain reversed first) and put in front of their new chain.
   void grow() {
     Modulo bucket_of(prime_at_least(static_cast<uint32_t>(buckets_.size() * 2 + 1)));
     std::vector<uint32_t> buckets(bucket_of.divisor(), none);
-    std::vector<uint32_t> tails(bucket_of.divisor(), none);
-    for (uint32_t head : buckets_) {
-      for (uint32_t e = head; e != none;) {
+    for (std::size_t old = buckets_.size(); old-- > 0;) {
+      uint32_t reversed = none;
+      for (uint32_t e = buckets_[old]; e != none;) {
+        uint32_t next = entries_[e].next;
+        entries_[e].next = reversed;
+        reversed = e;
+        e = next;
+      }
+      for (uint32_t e = reversed; e != none;) {
         Entry& entry = entries_[e];
         uint32_t next = entry.next;
-        entry.next = none;
-        uint32_t b = bucket_of(Hash{}(entry.key));
-        if (tails[b] == none) buckets[b] = e;
-        else entries_[tails[b]].next = e;
-        tails[b] = e;
+        uint32_t& head = buckets[bucket_of(Hash{}(entry.key))];
+        entry.next = head;
+        head = e;
         e = next;
       }
     }

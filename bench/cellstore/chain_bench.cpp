@@ -2,7 +2,13 @@
 // build, undo and redo cost per cell against inserting into std::unordered_map<int32_t, int32_t>
 // in the same run; resident bytes per cell (change log included); and the cost of one
 // kr.next(c, "d.2") step from Python against a pure-Python dict walk of the same length.
+//
+// The map is timed after a warm-up, on memory the allocator already holds; the chain needs new
+// pages, and each first touch of a page costs the kernel a fault. The fault counts and the map's
+// first (cold) run are printed beside the ratios to show how much of the gap that is.
 #include "cellstore/python/kr.h"
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -24,6 +30,12 @@ long resident_bytes() {
   return resident * 4096;
 }
 
+long page_faults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt + u.ru_majflt;
+}
+
 double map_insert_seconds(int n) {
   auto t = Clock::now();
   std::unordered_map<int32_t, int32_t> m;
@@ -42,9 +54,12 @@ int main(int argc, char** argv) {
   register_dimension("d.2", dim);
   Slice* slice = create_slice(create_account(create_server("bench"), "a"), "chain");
   // Warm the allocator and the dimension once, away from the measured chain.
-  map_insert_seconds(n);
+  long faults = page_faults();
+  double map_cold = map_insert_seconds(n);
+  long map_cold_faults = page_faults() - faults;
 
   long rss_before = resident_bytes();
+  faults = page_faults();
   auto t = Clock::now();
   Cell* prev = create_cell(slice, -1, "12345678");
   Cell* first = prev;
@@ -54,8 +69,11 @@ int main(int argc, char** argv) {
     prev = c;
   }
   double build = seconds_since(t);
+  long build_faults = page_faults() - faults;
   long rss_after = resident_bytes();
+  faults = page_faults();
   double map = map_insert_seconds(n);
+  long map_faults = page_faults() - faults;
 
   t = Clock::now();
   while (undo(slice)) {
@@ -75,6 +93,10 @@ int main(int argc, char** argv) {
   std::printf("redo whole chain       %8.1f ns per cell   ratio %.2f (limit 4)\n", redo_all / n * 1e9, redo_all / baseline);
   std::printf("resident memory        %8.1f bytes per cell (limit 400)\n",
               static_cast<double>(rss_after - rss_before) / n);
+  std::printf("page faults            %8.3f per cell building, %.3f per entry in the timed map\n",
+              static_cast<double>(build_faults) / n, static_cast<double>(map_faults) / n);
+  std::printf("unordered_map cold     %8.1f ns per entry   (first run, %.3f faults per entry)\n", map_cold / n * 1e9,
+              static_cast<double>(map_cold_faults) / n);
 
   std::fflush(stdout);
   PyImport_AppendInittab("kr", kr::PyInit_kr);
