@@ -3,9 +3,9 @@
 // in the same run; resident bytes per cell (change log included); and the cost of one
 // kr.next(c, "d.2") step from Python against a pure-Python dict walk of the same length.
 //
-// The map is timed after a warm-up, on memory the allocator already holds; the chain needs new
-// pages, and each first touch of a page costs the kernel a fault. The fault counts and the map's
-// first (cold) run are printed beside the ratios to show how much of the gap that is.
+// The map is timed after a warm-up, mostly on memory the allocator already holds; the chain
+// needs new pages, and the first touch of each costs the kernel a fault. The fault counts and
+// the map's first (cold) run are printed beside the ratios to show how much of the gap that is.
 #include "cellstore/python/kr.h"
 
 #include <sys/resource.h>
