@@ -1,8 +1,8 @@
 // The binary cell file of the whole store.
 #include "cellstore/files/byte_io.h"
 #include "cellstore/files/common.h"
+#include "cellstore/files/output.h"
 
-#include <unordered_map>
 
 namespace cellfiles {
 namespace {
@@ -23,6 +23,40 @@ void each_cell(F&& f) {
     });
   });
 }
+
+// Cell numbers by cell: open addressing on the record's address, sized once for every cell.
+class CellNumbers {
+public:
+  explicit CellNumbers(std::size_t cells) {
+    std::size_t size = 16;
+    while (size < cells * 2) size *= 2;
+    slots_.assign(size, Slot{nullptr, 0});
+  }
+  void add(const Cell* c, int32_t number) {
+    std::size_t i = home(c);
+    while (slots_[i].cell) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = Slot{c, number};
+  }
+  int32_t operator[](const Cell* c) const {
+    for (std::size_t i = home(c);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i].cell == c) return slots_[i].number;
+      if (!slots_[i].cell) return 0;  // every cell of the store was numbered; never reached
+    }
+  }
+
+private:
+  struct Slot {
+    const Cell* cell;
+    int32_t number;
+  };
+  std::size_t home(const Cell* c) const {
+    // The address itself: records lie side by side in their pools, so cells numbered one after
+    // the other take slots one after the other, and walks that follow the numbering stay in
+    // cache. Records are at least 16 bytes apart, so neighbours never share a home.
+    return (reinterpret_cast<uintptr_t>(c) >> 4) & (slots_.size() - 1);
+  }
+  std::vector<Slot> slots_;
+};
 
 // Reads the servers down to the cells; false at damage.
 bool read_records(ByteReader& in, std::vector<Cell*>& numbered, int64_t& total) {
@@ -87,10 +121,19 @@ void read_ranks(ByteReader& in, const std::vector<Cell*>& numbered) {
 
 }  // namespace
 
-std::string binary_bytes() {
-  std::string out;
-  std::unordered_map<const Cell*, int32_t> number;
+namespace {
+
+void write_binary(Output& output) {
+  std::string& out = output.buffer;
   cellstore::CellSpace& space = cellstore::space();
+  std::size_t cells = 0;
+  space.servers.visit([&](const std::string&, std::unique_ptr<Server>& s) {
+    s->accounts.visit([&](const std::string&, std::unique_ptr<Account>& a) {
+      a->slices.visit([&](const std::string&, std::unique_ptr<Slice>& sl) { cells += sl->cells.size(); });
+    });
+  });
+  CellNumbers number(cells);
+  int32_t next = 0;
   put_int32(out, static_cast<int32_t>(space.servers.size()));
   space.servers.visit([&](const std::string& sname, std::unique_ptr<Server>& s) {
     put_string(out, sname);
@@ -101,12 +144,11 @@ std::string binary_bytes() {
       a->slices.visit([&](const std::string& lname, std::unique_ptr<Slice>& sl) {
         put_string(out, lname);
         put_int32(out, static_cast<int32_t>(sl->cells.size()));
-        out.reserve(out.size() + sl->cells.size() * 16);
-        number.reserve(number.size() + sl->cells.size());
         sl->cells.visit([&](int32_t id, Cell*& c) {
           put_int32(out, id);
           put_string(out, cellstore::value_of(c));
-          number.emplace(c, static_cast<int32_t>(number.size() + 1));
+          number.add(c, ++next);
+          output.spill();
         });
       });
     });
@@ -114,21 +156,36 @@ std::string binary_bytes() {
   std::vector<Cell*> following;
   each_cell([&](Cell* dim) {
     if (!dim->ranks) return;
-    put_int32(out, number.at(dim));
+    put_int32(out, number[dim]);
     for (const cellstore::Rank* r = dim->ranks; r; r = r->next) {
-      put_int32(out, number.at(r->head->cell));
+      put_int32(out, number[r->head->cell]);
       following.clear();
       cellstore::following(r->head, cellstore::Dir::pos, -1, following);
-      for (const Cell* c : following) put_int32(out, number.at(c));
+      for (const Cell* c : following) {
+        put_int32(out, number[c]);
+        output.spill();
+      }
       put_int32(out, 0);
     }
     put_int32(out, 0);
   });
   put_int32(out, 0);
-  return out;
 }
 
-bool save_bin(const std::string& path) { return cellstore::replace_file(path, binary_bytes()); }
+}  // namespace
+
+std::string binary_bytes() {
+  Output out;
+  write_binary(out);
+  return std::move(out.buffer);
+}
+
+bool save_bin(const std::string& path) {
+  Output out(path);
+  if (!out.ok()) return false;
+  write_binary(out);
+  return out.commit();
+}
 
 ReadResult read_binary(std::string_view bytes, std::string_view file) {
   ReadResult result;

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,7 +79,17 @@ cellstore::Slice* load_slice(const std::string& path);
 // Reads a binary cell file; a file that cannot be read reads as empty.
 void load_bin(const std::string& path);
 
-// The whole of a regular file, or nothing when it cannot be opened or read.
-std::optional<std::string> read_whole_file(const std::string& path);
+// The bytes of a regular file, read whole. Devices and pipes are refused: they could feed a
+// reader without end.
+class FileBytes {
+public:
+  // Nothing when the file cannot be opened, is no regular file or cannot be read.
+  static std::optional<FileBytes> open(const std::string& path);
+  std::string_view bytes() const { return {data_.get(), size_}; }
+
+private:
+  std::unique_ptr<char[]> data_;  // not zeroed first: a large file is copied once
+  std::size_t size_ = 0;
+};
 
 }  // namespace cellfiles

@@ -40,29 +40,26 @@ cellstore::Slice* SliceByName::operator()(std::string_view wanted) {
   return slice;
 }
 
-std::optional<std::string> read_whole_file(const std::string& path) {
+std::optional<FileBytes> FileBytes::open(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat st;
-  // Only regular files: a device or a pipe could feed a reader without end.
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
+  FileBytes file;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (ok) {
+    std::size_t size = static_cast<std::size_t>(st.st_size);
+    file.data_.reset(new char[size ? size : 1]);
+    // A file that shrinks while it is read gives what it still holds.
+    while (ok && file.size_ < size) {
+      ssize_t n = ::read(fd, file.data_.get() + file.size_, size - file.size_);
+      if (n < 0) ok = false;
+      else if (n == 0) break;
+      else file.size_ += static_cast<std::size_t>(n);
     }
-    if (n == 0) break;  // shrank while being read
-    done += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  bytes.resize(done);
-  return bytes;
+  if (!ok) return std::nullopt;
+  return file;
 }
 
 }  // namespace cellfiles

@@ -1,5 +1,6 @@
 // The key/value cell file of one slice.
 #include "cellstore/files/common.h"
+#include "cellstore/files/output.h"
 
 #include <charconv>
 
@@ -85,13 +86,30 @@ struct PairReader {
   }
 };
 
-bool has_sign(std::string_view key) { return key.find_first_of("-+") != std::string_view::npos; }
+enum class Sign { none, minus, plus };
+
+// Whether the key holds a "+" (a posward pair), else a "-" (negward), else neither (a cell).
+Sign sign_of(std::string_view key) {
+  Sign found = Sign::none;
+  for (char c : key) {
+    if (c == '+') return Sign::plus;
+    if (c == '-') found = Sign::minus;
+  }
+  return found;
+}
+
+// `create cell` without a value; a live cell is only looked up.
+Cell* live_or_created(Slice* slice, int32_t id) {
+  Cell* c = cellstore::find_cell(slice, id);
+  return c ? c : cellstore::create_cell(slice, id);
+}
 
 }  // namespace
 
-std::string key_value_text(const Slice& slice) {
-  std::string out;
-  out.reserve(slice.cells.size() * 48);
+namespace {
+
+void write_key_value(const Slice& slice, Output& output) {
+  std::string& out = output.buffer;
   slice.cells.visit([&](int32_t, Cell* const& c) {
     out.append("KEY=");
     put_id(out, c->id);
@@ -100,6 +118,7 @@ std::string key_value_text(const Slice& slice) {
     out.append("\nVAL=");
     put_escaped(out, cellstore::value_of(c));
     out.push_back('\n');
+    output.spill();
   });
   std::vector<Cell*> dims;
   slice.cells.visit([&](int32_t, Cell* const& c) {
@@ -110,13 +129,24 @@ std::string key_value_text(const Slice& slice) {
       if (const RankNode* p = cellstore::previous_position(n)) put_neighbour(out, *c, '-', *d, p);
       if (const RankNode* p = cellstore::next_position(n)) put_neighbour(out, *c, '+', *d, p);
     }
+    output.spill();
   });
-  return out;
+}
+
+}  // namespace
+
+std::string key_value_text(const Slice& slice) {
+  Output out;
+  write_key_value(slice, out);
+  return std::move(out.buffer);
 }
 
 bool save_slice(const Slice* slice, const std::string* path) {
   if (!slice) return false;
-  return cellstore::replace_file(path ? *path : default_file_name(*slice), key_value_text(*slice));
+  Output out(path ? *path : default_file_name(*slice));
+  if (!out.ok()) return false;
+  write_key_value(*slice, out);
+  return out.commit();
 }
 
 ReadResult read_key_value(std::string_view bytes, const std::string& default_slice, std::string_view file) {
@@ -125,10 +155,15 @@ ReadResult read_key_value(std::string_view bytes, const std::string& default_sli
   SliceByName slice_named;
   Pair p;
   std::string value;
+  std::vector<std::size_t> posward;  // where the posward pairs start, for the second pass
   // Cells and values first, so that the file's own dimensions are registered before any
   // connection is looked up.
-  while (pairs.next(p)) {
-    if (has_sign(p.key)) continue;
+  for (std::size_t start = pairs.at; pairs.next(p); start = pairs.at) {
+    Sign sign = sign_of(p.key);
+    if (sign != Sign::none) {
+      if (sign == Sign::plus) posward.push_back(start);
+      continue;
+    }
     std::size_t bar = p.key.find('|');
     std::string_view id = p.key.substr(0, bar);
     if (id == "n") continue;
@@ -139,31 +174,29 @@ ReadResult read_key_value(std::string_view bytes, const std::string& default_sli
     cellstore::set_value(cell, value);
     if (value.starts_with("d.")) cellstore::register_dimension(value, cell);
   }
-  // Where the complete pairs end: the rest is a cut, unless a NUL came first.
+  // The rest is a cut, unless a NUL came first.
   if (pairs.at < pairs.data.size() && !result.damage) {
     std::string_view rest = pairs.data.substr(pairs.at);
     std::size_t nl = rest.find('\n');
     bool key_only = nl != std::string_view::npos && (nl + 1 == rest.size() || (nl + 2 == rest.size() && rest.back() == '\r'));
     result.damage = Damage{pairs.at, key_only ? "a key line without its value line" : "the file ends inside a line"};
   }
-  std::size_t end = pairs.at;
-  pairs.at = 0;
-  pairs.data = pairs.data.substr(0, end);
   // Then the posward pairs; the negward ones say the same from the other side.
   std::string dim_name;
   Cell* dim = nullptr;
   SliceByName neighbour_slice_named;
-  while (pairs.next(p)) {
+  for (std::size_t start : posward) {
+    pairs.at = start;
+    pairs.next(p);
     std::size_t plus = p.key.find('+');
-    if (plus == std::string_view::npos) continue;
     std::string_view head = p.key.substr(0, plus);
     std::size_t bar = head.find('|');
     Slice* slice = slice_named(bar == std::string_view::npos ? std::string_view(default_slice) : head.substr(bar + 1));
-    Cell* cell = cellstore::create_cell(slice, atoi_id(head.substr(0, bar)));
+    Cell* cell = live_or_created(slice, atoi_id(head.substr(0, bar)));
     std::size_t vbar = p.value.find('|');
     Slice* nslice =
         neighbour_slice_named(vbar == std::string_view::npos ? std::string_view(default_slice) : p.value.substr(vbar + 1));
-    Cell* neighbour = cellstore::create_cell(nslice, atoi_id(p.value.substr(0, vbar)));
+    Cell* neighbour = live_or_created(nslice, atoi_id(p.value.substr(0, vbar)));
     std::string_view name = p.key.substr(plus + 1);
     if (!dim || name != dim_name) {
       dim_name.assign(name);

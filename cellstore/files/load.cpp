@@ -15,24 +15,25 @@ void print(const std::string& text) {
 }  // namespace
 
 cellstore::Slice* load_slice(const std::string& path) {
-  std::optional<std::string> bytes = read_whole_file(path);
-  if (!bytes) return nullptr;
-  std::string_view head = std::string_view(*bytes).substr(0, 4);
+  std::optional<FileBytes> file = FileBytes::open(path);
+  if (!file) return nullptr;
+  std::string_view bytes = file->bytes();
+  std::string_view head = bytes.substr(0, 4);
   ReadResult r;
-  if (head == "KEY=") r = read_key_value(*bytes, default_slice_name(path), path);
-  else if (head == "<?xm") r = read_xml(*bytes, default_slice_name(path), path);
+  if (head == "KEY=") r = read_key_value(bytes, default_slice_name(path), path);
+  else if (head == "<?xm") r = read_xml(bytes, default_slice_name(path), path);
   else return nullptr;
   print(r.printed);
   return r.slice;
 }
 
 void load_bin(const std::string& path) {
-  std::optional<std::string> bytes = read_whole_file(path);
-  if (!bytes) {
+  std::optional<FileBytes> file = FileBytes::open(path);
+  if (!file) {
     print("Total string length: 0\n");
     return;
   }
-  print(read_binary(*bytes, path).printed);
+  print(read_binary(file->bytes(), path).printed);
 }
 
 }  // namespace cellfiles
