@@ -172,6 +172,16 @@ void draw_frame(bool picking) {
   if (!picking) frame_drawn();
 }
 
-void redraw_last_frame() { draw_list_frame(draw_list(), false, nullptr); }
+namespace {
+bool have_frame = false;
+}  // namespace
+
+void frame_drawn() { have_frame = true; }
+
+bool redraw_last_frame() {
+  if (!have_frame) return false;
+  draw_list_frame(draw_list(), false, nullptr);
+  return true;
+}
 
 }  // namespace renderer

@@ -16,9 +16,7 @@ std::array<unsigned char, 4> pick_colour(unsigned k);
 // (1 - cos(3.1415 t)) / 2, clamped to 0..1.
 float ease(float t);
 
-// Notes that a frame is on screen, so that `screenshot` has one to save.
+// Notes that a frame is on screen, so that it can be drawn again for a screenshot.
 void frame_drawn();
-// Draws the last drawn frame again into the back buffer, for `screenshot` to read.
-void redraw_last_frame();
 
 }  // namespace renderer

@@ -55,8 +55,12 @@ void rebuild_gpu_resources();
 void move_camera(float x, float y, float z);
 void rotate_camera(float x, float y, float z);
 
-// Saves the last drawn frame as a PNG file. False when no frame has been drawn or the file
-// cannot be written.
-bool screenshot(const std::string& path);
+// Draws the last drawn frame again into the back buffer, where it is never shown; false when no
+// frame has been drawn yet. After a swap the back buffer is undefined (and under Xvfb with Mesa
+// the front buffer reads back black), so a screenshot draws the frame again rather than reading
+// back every frame.
+bool redraw_last_frame();
+// Saves the back buffer as a PNG file; false when it cannot be written.
+bool save_back_buffer(const std::string& path);
 
 }  // namespace renderer

@@ -3,22 +3,10 @@
 
 #include <vector>
 
-#include "renderer/draw.h"
 #include "renderer/renderer.h"
 
 namespace renderer {
-namespace {
-bool have_frame = false;
-}  // namespace
-
-void frame_drawn() { have_frame = true; }
-
-// After the swap the back buffer is undefined (and under Xvfb with Mesa the front buffer reads
-// back black), so the last frame is drawn again and read back, never shown. Nothing is read back
-// on ordinary frames.
-bool screenshot(const std::string& path) {
-  if (!have_frame) return false;
-  redraw_last_frame();
+bool save_back_buffer(const std::string& path) {
   GLint viewport[4];
   glGetIntegerv(GL_VIEWPORT, viewport);
   const int width = viewport[2], height = viewport[3];

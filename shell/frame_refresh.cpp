@@ -52,6 +52,13 @@ void advance_scene(AppState& a, uint32_t& frame_start) {
 
 }  // namespace
 
+bool screenshot(const std::string& path) {
+  if (!renderer::redraw_last_frame()) return false;
+  const AppState& a = app();
+  if (!a.prompt.empty()) draw_prompt_bar(a);
+  return renderer::save_back_buffer(path);
+}
+
 void frame_refresh() {
   AppState& a = app();
   uint32_t frame_start = ticks();

@@ -5,6 +5,7 @@
 
 #include "scripting/interpreter.h"
 
+#include <string>
 #include <vector>
 
 namespace shell {
@@ -15,5 +16,8 @@ int run(int argc, char** argv, const std::vector<scripting::ModuleInit>& modules
 
 // One frame refresh; also run re-entrantly by picking with the picking mode set.
 void frame_refresh();
+// Saves the last drawn frame, prompt bar included, as a PNG file; false when no frame has been
+// drawn yet or the file cannot be written.
+bool screenshot(const std::string& path);
 
 }  // namespace shell

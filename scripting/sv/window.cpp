@@ -1,9 +1,9 @@
 #include "shell/window.h"
 
-#include "renderer/renderer.h"
 #include "scripting/convert.h"
 #include "scripting/sv/functions.h"
 #include "shell/app_state.h"
+#include "shell/shell.h"
 
 namespace sv {
 namespace {
@@ -91,7 +91,7 @@ PyObject* setclipboard(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
 
 PyObject* screenshot(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   std::string path;
-  return convert::from_bool_long(first_string(args, nargs, path) && renderer::screenshot(path));
+  return convert::from_bool_long(first_string(args, nargs, path) && shell::screenshot(path));
 }
 
 }  // namespace sv
