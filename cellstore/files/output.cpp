@@ -13,10 +13,18 @@ Output::Output(const std::string& path) : path_(path), temporary_(path + ".XXXXX
     failed_ = true;
     return;
   }
-  // mkstemp makes the file private; a saved file gets the modes any new file would.
-  mode_t mask = umask(0);
-  umask(mask);
-  if (fchmod(fd_, 0666 & ~mask) != 0) failed_ = true;
+  // mkstemp makes the file private: a replaced file keeps its modes, a new one gets those any
+  // new file would.
+  struct stat old;
+  mode_t mode;
+  if (stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    mode = old.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (fchmod(fd_, mode) != 0) failed_ = true;
   buffer.reserve(chunk + chunk / 2);
 }
 

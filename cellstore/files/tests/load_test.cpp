@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace cellfiles::testing {
 namespace {
@@ -58,7 +59,8 @@ TEST(LoadSlice, DamagePrintsOneLine) {
 TEST(SaveFiles, FailedSaveLeavesTheOldFile) {
   TempDir dir;
   Slice* s = default_chain_slice(unique("kvfull"));
-  for (int i = 0; i < 2000; ++i) create_cell(s, -1, "a value long enough to pass the limit");
+  // Over two chunks of output, so that the file is written while the slice is walked.
+  for (int i = 0; i < 40000; ++i) create_cell(s, -1, "a value long enough to pass the limit");
   std::string kv = dir.file("full.krs"), bin = dir.file("full.bin");
   write_file(kv, "KEY=1\nVAL=old\n");
   write_file(bin, "old binary");
@@ -85,6 +87,25 @@ TEST(SaveFiles, FailedSaveLeavesTheOldFile) {
   EXPECT_EQ(read_file(kv), key_value_text(*s));
   EXPECT_EQ(read_file(bin), binary_bytes());
   EXPECT_EQ(dir.names().size(), 2u);
+}
+
+TEST(SaveFiles, ReplacedFileKeepsItsModesNewFileTakesTheUmask) {
+  TempDir dir;
+  Slice* s = default_chain_slice(unique("kvmode"));
+  create_cell(s, 1, "x");
+  std::string kept = dir.file("kept.krs"), fresh = dir.file("fresh.krs");
+  write_file(kept, "old");
+  ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
+  mode_t was = umask(022);
+  bool saved = save_slice(s, &kept) && save_slice(s, &fresh);
+  umask(was);
+  ASSERT_TRUE(saved);
+  struct stat k, f;
+  ASSERT_EQ(stat(kept.c_str(), &k), 0);
+  ASSERT_EQ(stat(fresh.c_str(), &f), 0);
+  EXPECT_EQ(k.st_mode & 07777, 0640u);
+  EXPECT_EQ(f.st_mode & 07777, 0644u);
+  EXPECT_EQ(read_file(kept), key_value_text(*s));
 }
 
 TEST(SaveFiles, UnwritablePlaceFailsQuietly) {
