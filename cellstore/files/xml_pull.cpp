@@ -14,6 +14,7 @@ bool XmlPull::next_tag() {
   }
   if (cut) return false;
   if (at + 1 < data.size() && (data[at] == '/' || data[at] == '?') && data[at + 1] == '>') {
+    if (!depth) cut = Damage{at, "an element ends that was never opened"};
     at += 2;
     if (depth) --depth;
     return false;
@@ -61,6 +62,7 @@ bool XmlPull::next_tag() {
       return false;
     }
     at = gt + 1;
+    if (!depth) cut = Damage{start, "an element ends that was never opened"};
     if (depth) --depth;
     return false;
   }

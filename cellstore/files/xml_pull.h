@@ -22,7 +22,8 @@ struct XmlPull {
   std::string value;      // its value, byte for byte
   bool in_tag = false;    // an opening tag whose attributes are not all consumed
   std::size_t depth = 0;  // elements opened and not yet ended
-  // Set when the data ends inside a tag or while an element is open.
+  // Set when the data ends inside a tag or while an element is open, or when an element ends
+  // that was never opened.
   std::optional<Damage> cut;
 
   // Consumes what is left of an open tag's attributes, then reads the character data before the

@@ -153,6 +153,16 @@ TEST(XmlReader, TruncatedAtEveryByte) {
   }
 }
 
+TEST(XmlReader, StrayClosingTagStopsTheReadThere) {
+  Slice* s = default_chain_slice(unique("xmlstray"));
+  std::string text = declaration + "<KRSpace><CELL data=\"TEXT\" id=\"1\">a</CELL></KRSpace></KRSpace>" +
+                     "<KRSpace><CELL data=\"TEXT\" id=\"2\">b</CELL></KRSpace>";
+  ReadResult r = read_xml(text, s->name, "stray.xml");
+  ASSERT_TRUE(r.damage);
+  EXPECT_EQ(r.damage->offset, text.find("</KRSpace></KRSpace>") + 10);
+  EXPECT_EQ(live_ids(s), (std::vector<int32_t>{1}));
+}
+
 TEST(XmlReader, NulByteStopsTheRead) {
   std::string text = declaration + "<KRSpace><CELL data=\"TEXT\" id=\"1\">a</CELL><CELL data=\"TEXT\" id=\"2\">b" +
                      '\0' + "c</CELL></KRSpace>";

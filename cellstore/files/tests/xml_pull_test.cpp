@@ -93,7 +93,7 @@ TEST(XmlPull, CommentsArePassedOver) {
 }
 
 TEST(XmlPull, EndInsideMarkupOrOpenElementIsACut) {
-  const char* cuts[] = {"<r><a", "<r a=\"1", "<r a=", "<r>text", "<r></r", "<r><!-- x", "<r ", "<"};
+  const char* cuts[] = {"<r><a", "<r a=\"1", "<r a=", "<r>text", "<r></r", "<r><!-- x", "<r ", "<", "</r>", "<r/>/>"};
   for (const char* c : cuts) {
     XmlPull x(c);
     int guard = 0;
