@@ -1,4 +1,6 @@
 #include <cassert>
+#include <new>
+#include <type_traits>
 #include <utility>
 
 #include "documents/model.h"
@@ -57,33 +59,42 @@ Entry* merge(Entry* a, Entry* b) {
 
 }  // namespace
 
-Content::~Content() { free_nodes(root_); }
+// Entries hold no resources: the pool's blocks go with the content, and entries still in the
+// tree then need no walk.
+static_assert(std::is_trivially_destructible_v<Entry>);
 
-void Content::free_nodes(Entry* n) {
-  while (n) {
-    free_nodes(n->left);
-    Entry* next = n->right;
-    delete n;
-    --size_;
-    n = next;
-  }
+void Content::free_entry(Entry* e) {
+  pool_.release(e);
+  --size_;
 }
 
-Entry* Content::floor(int64_t p) const {
+Entry* Content::floor(int64_t p, int64_t* at) const {
+  // Typing asks at the end of the strand.
+  if (last_ && p >= last_at_) {
+    if (at) *at = last_at_;
+    return last_;
+  }
   Entry* best = nullptr;
+  int64_t best_at = 0;
   int64_t acc = 0;
   for (Entry* x = root_; x;) {
-    const bool fits = x->key + acc <= p;
-    if (fits) best = x;
+    const int64_t key = x->key + acc;
+    const bool fits = key <= p;
+    if (fits) {
+      best = x;
+      best_at = key;
+    }
     acc += x->shift;
     x = fits ? x->right : x->left;
   }
+  if (at) *at = best_at;
   return best;
 }
 
 Entry* Content::at(int64_t p) const {
-  Entry* e = floor(p);
-  return e && position(*e) == p ? e : nullptr;
+  int64_t found = 0;
+  Entry* e = floor(p, &found);
+  return e && found == p ? e : nullptr;
 }
 
 Entry* Content::first() const {
@@ -92,10 +103,14 @@ Entry* Content::first() const {
   return x;
 }
 
-Entry* Content::last() const {
-  Entry* x = root_;
-  while (x && x->right) x = x->right;
-  return x;
+void Content::find_last() {
+  last_ = nullptr;
+  int64_t acc = 0;
+  for (Entry* x = root_; x; x = x->right) {
+    last_ = x;
+    last_at_ = x->key + acc;
+    acc += x->shift;
+  }
 }
 
 int64_t Content::position(const Entry& e) {
@@ -119,33 +134,55 @@ void Content::shift_from(int64_t p, int64_t d) {
       x = x->right;
     }
   }
+  if (last_ && last_at_ >= p) last_at_ += d;
 }
 
-Entry* Content::insert(int64_t p) {
-  Entry* e = new Entry;
+Entry* Content::insert(int64_t p, int64_t d) {
+  Entry* e = new (pool_.allocate(sizeof(Entry))) Entry;
   e->key = p;
   seed_ ^= seed_ << 13;
   seed_ ^= seed_ >> 17;
   seed_ ^= seed_ << 5;
   e->priority = seed_;
   ++size_;
-  if (!root_) {
-    root_ = e;
+  if (last_ && p > last_at_) {
+    // Past every entry, as typing at the end is: nothing moves and no walk is needed, since the
+    // last entry has no right child.
+    push(last_);
+    e->key = p - (last_at_ - last_->key);
+    e->parent = last_;
+    last_->right = e;
+    last_ = e;
+    last_at_ = p;
+    while (e->parent && e->parent->priority < e->priority) rotate_up(e);
     return e;
   }
-  Entry* x = root_;
-  for (;;) {
+  // The walk of shift_from: the new entry goes left of every node that moves, right of the rest.
+  Entry* parent = nullptr;
+  Entry** link = &root_;
+  for (Entry* x = root_; x; x = *link) {
     push(x);
-    assert(x->key != p);
-    Entry*& child = p < x->key ? x->left : x->right;
-    if (!child) {
-      child = e;
-      e->parent = x;
-      break;
+    if (x->key >= p) {
+      x->key += d;
+      if (x->right) {
+        x->right->key += d;
+        x->right->shift += d;
+      }
+      assert(x->key != p);
+      link = &x->left;
+    } else {
+      link = &x->right;
     }
-    x = child;
+    parent = x;
   }
-  // Every node on the way down has handed its shift on, so rotations keep keys exact.
+  *link = e;
+  e->parent = parent;
+  if (last_) {
+    last_at_ += d;
+  } else {
+    last_ = e;
+    last_at_ = p;
+  }
   while (e->parent && e->parent->priority < e->priority) rotate_up(e);
   return e;
 }
@@ -153,6 +190,10 @@ Entry* Content::insert(int64_t p) {
 void Content::rotate_up(Entry* x) {
   Entry* q = x->parent;
   Entry* g = q->parent;
+  // With both shifts handed on, x's key and q's are relative to the same ancestors, and so are
+  // the keys of the subtree that changes parent.
+  push(q);
+  push(x);
   if (q->left == x) {
     q->left = x->right;
     if (q->left) q->left->parent = q;
@@ -178,8 +219,9 @@ void Content::erase(Entry* e) {
   if (!g) root_ = joined;
   else if (g->left == e) g->left = joined;
   else g->right = joined;
-  delete e;
-  --size_;
+  const bool was_last = e == last_;
+  free_entry(e);
+  if (was_last) find_last();
 }
 
 Entry* Content::cut_range(int64_t lo, int64_t hi) {
@@ -188,6 +230,7 @@ Entry* Content::cut_range(int64_t lo, int64_t hi) {
   split(rest, hi, mid, above);
   root_ = merge(below, above);
   if (root_) root_->parent = nullptr;
+  if (last_ && last_at_ >= lo && last_at_ < hi) find_last();
   return mid;
 }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "documents/pool.h"
+
 namespace documents {
 
 struct Entry;
@@ -20,25 +22,26 @@ public:
   Content() = default;
   Content(const Content&) = delete;
   Content& operator=(const Content&) = delete;
-  ~Content();
 
   bool empty() const { return root_ == nullptr; }
   size_t size() const { return size_; }
 
-  // The entry with the greatest position not above `p`, or none.
-  Entry* floor(int64_t p) const;
+  // The entry with the greatest position not above `p`, or none; its position goes to `at`.
+  Entry* floor(int64_t p, int64_t* at = nullptr) const;
   // The entry at exactly `p`, or none.
   Entry* at(int64_t p) const;
   Entry* first() const;
-  Entry* last() const;
+  Entry* last() const { return last_; }
   // Position of an entry of this content.
   static int64_t position(const Entry& e);
 
   // Moves every entry at `p` or above by `d`. The caller keeps the order: nothing may end up
   // at or below an entry that was below `p`.
   void shift_from(int64_t p, int64_t d);
-  // A new entry at `p`, where there is none yet; the caller fills in its strand and chunk.
-  Entry* insert(int64_t p);
+  // Moves every entry at `p` or above by `d` as shift_from does, then makes a new entry at `p`,
+  // where there must be none by then. One walk down the tree does both. The caller fills in
+  // the new entry's strand and chunk.
+  Entry* insert(int64_t p, int64_t d = 0);
   // Takes the entry out and frees it.
   void erase(Entry* e);
 
@@ -50,28 +53,32 @@ public:
   // Takes every entry with lo <= position < hi out, calls f(entry) for each, then frees them.
   template <class F>
   void erase_range(int64_t lo, int64_t hi, F&& f) {
-    Entry* cut = cut_range(lo, hi);
-    for_nodes(cut, f);
-    free_nodes(cut);
+    drain(cut_range(lo, hi), f);
   }
   // Calls f(entry) for every entry and frees them all.
   template <class F>
   void clear(F&& f) {
-    for_nodes(root_, f);
-    free_nodes(root_);
-    root_ = nullptr;
+    Entry* all = root_;
+    root_ = last_ = nullptr;
+    drain(all, f);
   }
 
 private:
   template <class F>
   static void visit_from(const Entry* n, int64_t acc, int64_t lo, int64_t hi, F& f);
+  // Calls f(entry) for every node of a tree already taken out, freeing each after its call.
   template <class F>
-  static void for_nodes(Entry* n, F& f);
+  void drain(Entry* n, F& f);
   Entry* cut_range(int64_t lo, int64_t hi);
-  void free_nodes(Entry* n);
   void rotate_up(Entry* x);
+  void free_entry(Entry* e);
+  void find_last();
 
+  SlotPool pool_;  // declared before the tree, which lives in it
   Entry* root_ = nullptr;
+  // The entry with the greatest position and that position, kept through every change.
+  Entry* last_ = nullptr;
+  int64_t last_at_ = 0;
   size_t size_ = 0;
   uint32_t seed_ = 2463534242u;
 };

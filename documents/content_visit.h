@@ -18,11 +18,13 @@ void Content::visit_from(const Entry* n, int64_t acc, int64_t lo, int64_t hi, F&
 }
 
 template <class F>
-void Content::for_nodes(Entry* n, F& f) {
+void Content::drain(Entry* n, F& f) {
   while (n) {
-    for_nodes(n->left, f);
+    drain(n->left, f);
+    Entry* next = n->right;
     f(n);
-    n = n->right;
+    free_entry(n);
+    n = next;
   }
 }
 

@@ -23,6 +23,9 @@ Chunk* chunk_containing(const Permascroll& p, int64_t offset);
 // Makes a chunk start at `offset`, carrying the split to every strand and clink that shows the
 // cut chunk. The chunk that starts there, or none when `offset` lies outside the text.
 Chunk* split(Permascroll& p, int64_t offset);
+// The same where the chunk holding `offset` is known: no search for it. None when `offset`
+// lies outside `c`.
+Chunk* split(Chunk& c, int64_t offset);
 // The chunks from the one that starts exactly at `start` (none there: nothing) while their start
 // is below start + length; a negative length runs to the end. Never splits.
 void chunks_from(const Permascroll& p, int64_t start, int64_t length, std::vector<Chunk*>& out);

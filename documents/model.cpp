@@ -24,7 +24,11 @@ int32_t next_id(const Map& map) {
   return map.empty() ? 0 : map.rbegin()->first + 1;
 }
 
-void detach(Permascroll& p) { p.account = nullptr; }
+void detach(Permascroll& p) {
+  Registry* r = p.account->server->registry;
+  if (r->last_found == &p) r->last_found = nullptr;
+  p.account = nullptr;
+}
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "documents/content.h"
+#include "documents/pool.h"
 
 namespace documents {
 
@@ -63,6 +64,8 @@ struct ChunkOrder {
   bool operator()(const Chunk* a, const Chunk* b) const { return a->serial < b->serial; }
 };
 using EndSet = std::map<Chunk*, End, ChunkOrder>;
+using ChunkMap =
+    std::map<int32_t, Chunk, std::less<int32_t>, PoolAllocator<std::pair<const int32_t, Chunk>>>;
 
 // A permascroll is shared by its account and by every change-log action that names it. Since
 // every strand chunk and clink end of an EDL comes from one of that EDL's actions, its chunks
@@ -72,7 +75,9 @@ struct Permascroll {
   std::string server_name;
   std::string account_name;
   std::string name;
-  std::map<int32_t, Chunk> chunks;
+  SlotPool chunk_pool;  // declared first: the map's nodes live in it
+  ChunkMap chunks{ChunkMap::allocator_type(chunk_pool)};
+  Chunk* last = nullptr;  // the chunk with the greatest start; none while there are none
   std::weak_ptr<Permascroll> self;
 
   Permascroll() = default;
@@ -80,7 +85,7 @@ struct Permascroll {
   Permascroll& operator=(const Permascroll&) = delete;
   ~Permascroll();
 
-  int64_t size() const { return chunks.empty() ? 0 : chunks.rbegin()->second.end(); }
+  int64_t size() const { return last ? last->end() : 0; }
 };
 
 struct Strand {
@@ -193,6 +198,9 @@ struct Server {
 
 struct Registry {
   std::map<std::string, std::unique_ptr<Server>> servers;
+  // The permascroll the last lookup by names found, while it is in its account: typing looks
+  // the same one up for every keystroke.
+  mutable Permascroll* last_found = nullptr;
 
   Registry() = default;
   Registry(const Registry&) = delete;

@@ -1,6 +1,7 @@
 #include <limits>
 
 #include "documents/documents.h"
+#include "documents/walk_chunks.h"
 
 namespace documents {
 namespace {
@@ -14,6 +15,7 @@ Chunk& new_chunk(Permascroll& p, int32_t start, bool at_end) {
   c.permascroll = &p;
   c.start = start;
   c.serial = next_serial++;
+  if (!p.last || start > p.last->start) p.last = &c;
   return c;
 }
 
@@ -56,32 +58,30 @@ Chunk* append(Permascroll& p, std::string_view text) {
 }
 
 Chunk* chunk_containing(const Permascroll& p, int64_t offset) {
-  if (p.chunks.empty() || offset < 0 || offset >= p.size()) return nullptr;
+  if (!p.last || offset < 0 || offset >= p.size()) return nullptr;
   // Typing appends at the end, so the last chunk is the common answer.
-  const Chunk& last = p.chunks.rbegin()->second;
-  if (offset >= last.start) return const_cast<Chunk*>(&last);
+  if (offset >= p.last->start) return p.last;
   auto it = p.chunks.upper_bound(static_cast<int32_t>(offset));
   return const_cast<Chunk*>(&std::prev(it)->second);
 }
 
 Chunk* split(Permascroll& p, int64_t offset) {
   Chunk* c = chunk_containing(p, offset);
-  if (!c || c->start == offset) return c;
-  const int64_t d = offset - c->start;
-  Chunk& n = new_chunk(p, static_cast<int32_t>(offset), false);
-  n.text.assign(c->text, static_cast<size_t>(d));
-  c->text.resize(static_cast<size_t>(d));
-  carry_split(*c, n, d);
+  return c ? split(*c, offset) : nullptr;
+}
+
+Chunk* split(Chunk& c, int64_t offset) {
+  if (offset <= c.start || offset >= c.end()) return offset == c.start ? &c : nullptr;
+  const int64_t d = offset - c.start;
+  Chunk& n = new_chunk(*c.permascroll, static_cast<int32_t>(offset), false);
+  n.text.assign(c.text, static_cast<size_t>(d));
+  c.text.resize(static_cast<size_t>(d));
+  carry_split(c, n, d);
   return &n;
 }
 
 void chunks_from(const Permascroll& p, int64_t start, int64_t length, std::vector<Chunk*>& out) {
-  if (start < 0 || start > std::numeric_limits<int32_t>::max()) return;
-  auto it = p.chunks.find(static_cast<int32_t>(start));
-  const int64_t stop = length < 0 ? std::numeric_limits<int64_t>::max() : start + length;
-  for (; it != p.chunks.end() && it->first < stop; ++it) {
-    out.push_back(const_cast<Chunk*>(&it->second));
-  }
+  walk_chunks(p, start, length, [&](Chunk& c) { out.push_back(&c); });
 }
 
 }  // namespace documents

@@ -4,9 +4,17 @@ namespace documents {
 
 Permascroll* find_permascroll(const Registry& r, const std::string& server,
                               const std::string& account, const std::string& name) {
+  // Names never change and a permascroll leaves its account only through detaching, which
+  // forgets it here: a match is what the three searches would find.
+  if (Permascroll* p = r.last_found;
+      p && p->name == name && p->account_name == account && p->server_name == server) {
+    return p;
+  }
   const Server* s = r.find_server(server);
   const Account* a = s ? s->find_account(account) : nullptr;
-  return a ? a->find_permascroll(name) : nullptr;
+  Permascroll* p = a ? a->find_permascroll(name) : nullptr;
+  if (p) r.last_found = p;
+  return p;
 }
 
 Edl* find_edl(const Registry& r, const std::string& server, const std::string& account,

@@ -1,6 +1,7 @@
 #include <limits>
 
 #include "documents/apply.h"
+#include "documents/walk_chunks.h"
 
 namespace documents {
 namespace {
@@ -12,8 +13,7 @@ int64_t stop_of(int64_t p, int64_t length) {
 // Puts one chunk in at `p`, where no entry straddles, moving every entry at `p` or above up by
 // its length.
 void insert_chunk(Strand& s, Chunk& c, int64_t p) {
-  s.content.shift_from(p, c.length());
-  Entry* e = s.content.insert(p);
+  Entry* e = s.content.insert(p, c.length());
   e->strand = &s;
   e->chunk = &c;
   link_use(c, *e);
@@ -24,12 +24,12 @@ void insert_chunk(Strand& s, Chunk& c, int64_t p) {
 int64_t position(const Entry& e) { return Content::position(e); }
 
 Entry* split(Strand& s, int64_t p) {
-  Entry* e = s.content.floor(p);
+  int64_t at = 0;
+  Entry* e = s.content.floor(p, &at);
   if (!e) return nullptr;
-  const int64_t at = position(*e);
   if (at == p) return e;
   if (p >= at + e->chunk->length()) return nullptr;
-  split(*e->chunk->permascroll, e->chunk->start + (p - at));
+  split(*e->chunk, e->chunk->start + (p - at));
   return s.content.at(p);
 }
 
@@ -47,15 +47,12 @@ void apply_strand_insert(Strand& s, int64_t p, Permascroll& q, int64_t start, in
   split(q, start);
   split(q, start + length);
   split(s, p);
-  if (start < 0 || start > std::numeric_limits<int32_t>::max()) return;
   // Walked in place: after the split at p each insertion lands on an entry boundary, so no
   // further split touches the permascroll while it is walked.
-  const int64_t stop = stop_of(start, length);
-  for (auto it = q.chunks.find(static_cast<int32_t>(start)); it != q.chunks.end() && it->first < stop;
-       ++it) {
-    insert_chunk(s, it->second, p);
-    p += it->second.length();
-  }
+  walk_chunks(q, start, length, [&](Chunk& c) {
+    insert_chunk(s, c, p);
+    p += c.length();
+  });
 }
 
 void apply_strand_extract(Strand& s, int64_t p, Permascroll& q, int64_t start, int64_t length) {

@@ -90,6 +90,68 @@ TEST_P(ContentRandom, MatchesOrderedMap) {
   }
 }
 
+// Inserting with a shift in one walk, often past the last entry as typing does, mixed with
+// shifts and erasures that move or take away the last entry; the last entry is checked after
+// every step.
+TEST_P(ContentRandom, InsertWithShiftAndLastEntry) {
+  std::mt19937 rng(GetParam());
+  Content c;
+  std::map<int64_t, int> model;
+  int next_tag = 1;
+  for (int step = 0; step < 3000; ++step) {
+    const int op = static_cast<int>(rng() % 10);
+    int64_t p = static_cast<int64_t>(rng() % 400) - 100;
+    if (op < 3 && !model.empty()) p = model.rbegin()->first + 1 + static_cast<int64_t>(rng() % 3);
+    if (op < 6) {
+      const int64_t d = static_cast<int64_t>(rng() % 4) + 1;
+      shift_model(model, p, d);
+      Entry* e = c.insert(p, d);
+      ASSERT_EQ(Content::position(*e), p);
+      e->chunk = reinterpret_cast<Chunk*>(static_cast<intptr_t>(next_tag));
+      model[p] = next_tag++;
+    } else if (op < 7 && !model.empty()) {
+      // Often the last entry, so that the next one has to be found.
+      auto it = rng() % 2 ? std::prev(model.end()) : model.lower_bound(p);
+      if (it == model.end()) it = model.begin();
+      c.erase(c.at(it->first));
+      model.erase(it);
+    } else if (op < 8) {
+      const int64_t hi = p + static_cast<int64_t>(rng() % 80);
+      c.erase_range(p, hi, [](Entry*) {});
+      model.erase(model.lower_bound(p), model.lower_bound(hi));
+    } else if (op < 9) {
+      // Up only, so that the order stays.
+      const int64_t d = static_cast<int64_t>(rng() % 5);
+      shift_model(model, p, d);
+      c.shift_from(p, d);
+    } else {
+      int64_t at = 0;
+      Entry* f = c.floor(p, &at);
+      auto it = model.upper_bound(p);
+      if (it == model.begin()) {
+        EXPECT_EQ(f, nullptr);
+      } else {
+        --it;
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(at, it->first);
+        EXPECT_EQ(Content::position(*f), it->first);
+      }
+    }
+    if (model.empty()) {
+      ASSERT_EQ(c.last(), nullptr);
+    } else {
+      ASSERT_NE(c.last(), nullptr);
+      ASSERT_EQ(Content::position(*c.last()), model.rbegin()->first) << "step " << step;
+      ASSERT_EQ(reinterpret_cast<intptr_t>(c.last()->chunk), model.rbegin()->second);
+    }
+    if (step % 97 == 0) expect_same(c, model);
+  }
+  expect_same(c, model);
+  c.clear([](Entry*) {});
+  EXPECT_TRUE(c.empty());
+  EXPECT_EQ(c.last(), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, ContentRandom, ::testing::Values(1u, 2u, 3u, 42u, 1234u));
 
 }  // namespace

@@ -55,6 +55,7 @@ TEST(Lifetime, DestroyedPermascrollLivesOnWhileReferred) {
     // A new permascroll of the same name is a different one.
     Permascroll& again = scroll(st.r, "p", "b", "t");
     EXPECT_TRUE(again.chunks.empty());
+    EXPECT_EQ(find_permascroll(st.r, "t", "b", "p"), &again) << c.name;
     EXPECT_EQ(append(again, "x")->start, 0);
     EXPECT_EQ(value(st.s), "acd");
   }
