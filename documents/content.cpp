@@ -119,21 +119,37 @@ int64_t Content::position(const Entry& e) {
   return p;
 }
 
-void Content::shift_from(int64_t p, int64_t d) {
-  for (Entry* x = root_; x;) {
-    push(x);
-    if (x->key >= p) {
-      // x and all of its right subtree lie at p or above.
+Entry** Content::walk_moving(int64_t p, int64_t d, Entry*& parent, int64_t& owed) {
+  parent = nullptr;
+  owed = 0;
+  Entry** link = &root_;
+  for (Entry* x = root_; x; x = *link) {
+    if (x->key + owed >= p) {
+      // x and its right subtree move. The move goes into x's own shift as well, and its left
+      // child, the next node on the way, gives it back: no node off the way is touched.
       x->key += d;
-      if (x->right) {
-        x->right->key += d;
-        x->right->shift += d;
+      if (d != 0) {
+        x->shift += d;
+        if (x->left) {
+          x->left->key -= d;
+          x->left->shift -= d;
+        }
       }
-      x = x->left;
+      assert(x->key + owed != p);
+      link = &x->left;
     } else {
-      x = x->right;
+      link = &x->right;
     }
+    owed += x->shift;
+    parent = x;
   }
+  return link;
+}
+
+void Content::shift_from(int64_t p, int64_t d) {
+  Entry* parent;
+  int64_t owed;
+  walk_moving(p, d, parent, owed);
   if (last_ && last_at_ >= p) last_at_ += d;
 }
 
@@ -148,8 +164,7 @@ Entry* Content::insert(int64_t p, int64_t d) {
   if (last_ && p > last_at_) {
     // Past every entry, as typing at the end is: nothing moves and no walk is needed, since the
     // last entry has no right child.
-    push(last_);
-    e->key = p - (last_at_ - last_->key);
+    e->key = p - (last_at_ - last_->key) - last_->shift;
     e->parent = last_;
     last_->right = e;
     last_ = e;
@@ -157,26 +172,12 @@ Entry* Content::insert(int64_t p, int64_t d) {
     while (e->parent && e->parent->priority < e->priority) rotate_up(e);
     return e;
   }
-  // The walk of shift_from: the new entry goes left of every node that moves, right of the rest.
-  Entry* parent = nullptr;
-  Entry** link = &root_;
-  for (Entry* x = root_; x; x = *link) {
-    push(x);
-    if (x->key >= p) {
-      x->key += d;
-      if (x->right) {
-        x->right->key += d;
-        x->right->shift += d;
-      }
-      assert(x->key != p);
-      link = &x->left;
-    } else {
-      link = &x->right;
-    }
-    parent = x;
-  }
-  *link = e;
+  Entry* parent;
+  int64_t owed;
+  Entry** link = walk_moving(p, d, parent, owed);
+  e->key = p - owed;
   e->parent = parent;
+  *link = e;
   if (last_) {
     last_at_ += d;
   } else {
@@ -190,19 +191,30 @@ Entry* Content::insert(int64_t p, int64_t d) {
 void Content::rotate_up(Entry* x) {
   Entry* q = x->parent;
   Entry* g = q->parent;
-  // With both shifts handed on, x's key and q's are relative to the same ancestors, and so are
-  // the keys of the subtree that changes parent.
-  push(q);
-  push(x);
+  // The shifts are carried through, so that besides x and q only the subtree that changes
+  // parent is touched, never q's other child: x's key comes out from under q's shift, x now
+  // owes its children both shifts, and q gives back x's shift to its outer child.
+  const int64_t sq = q->shift;
+  const int64_t sx = x->shift;
+  Entry* moved;
   if (q->left == x) {
-    q->left = x->right;
-    if (q->left) q->left->parent = q;
+    moved = x->right;
+    q->left = moved;
     x->right = q;
   } else {
-    q->right = x->left;
-    if (q->right) q->right->parent = q;
+    moved = x->left;
+    q->right = moved;
     x->left = q;
   }
+  if (moved) {
+    moved->parent = q;
+    moved->key += sx;
+    moved->shift += sx;
+  }
+  x->key += sq;
+  x->shift = sq + sx;
+  q->key -= sq + sx;
+  q->shift = -sx;
   q->parent = x;
   x->parent = g;
   if (!g) root_ = x;

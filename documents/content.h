@@ -69,6 +69,9 @@ private:
   // Calls f(entry) for every node of a tree already taken out, freeing each after its call.
   template <class F>
   void drain(Entry* n, F& f);
+  // Walks from the root towards `p`, moving every entry at `p` or above by `d`. The empty link
+  // where an entry at `p` belongs, with its parent-to-be and the shifts owed below it.
+  Entry** walk_moving(int64_t p, int64_t d, Entry*& parent, int64_t& owed);
   Entry* cut_range(int64_t lo, int64_t hi);
   void rotate_up(Entry* x);
   void free_entry(Entry* e);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,12 +25,13 @@ struct Strand;
 
 // One strand chunk: a node of its strand's content tree and of its chunk's use list.
 struct Entry {
-  // Content tree links; see content.h for what `key` and `shift` mean.
+  // Content tree links; see content.h for what `key` and `shift` mean. What a walk down the
+  // tree reads comes first, within 32 bytes, so that it seldom spans two cache lines.
+  int64_t key = 0;
+  int64_t shift = 0;
   Entry* left = nullptr;
   Entry* right = nullptr;
   Entry* parent = nullptr;
-  int64_t key = 0;
-  int64_t shift = 0;
   uint32_t priority = 0;
 
   Strand* strand = nullptr;
@@ -146,8 +148,9 @@ struct Edl {
   std::string name;
   size_t position = 0;  // actions before it are applied
   // Declared before the strands and clinks so that it outlives them: the actions keep the
-  // permascrolls alive whose chunks the strands and clinks unlink from on destruction.
-  std::vector<Action> actions;
+  // permascrolls alive whose chunks the strands and clinks unlink from on destruction. Grown
+  // block by block, never copied: a long log costs a new action no more than a short one.
+  std::deque<Action> actions;
   std::map<int32_t, Strand> strands;
   std::map<int32_t, Clink> clinks;
   std::string type_pool;
