@@ -1,11 +1,4 @@
-# Start-up script: builds the opening world and keeps the window open until it is closed.
-import kr
-import sv
+# Start-up script: opens the default world (python/world.py).
+import world
 
-sv.setcaption("Quenvale Space")
-
-world = kr.createslice("", "", "world")
-sv.updatescene(world)
-
-# The refresh hook runs after every frame; the world needs nothing from it yet.
-sv.setrefreshscript(sv.compile("pass", "refresh"))
+world.open_world()
