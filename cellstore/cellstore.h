@@ -35,19 +35,20 @@ struct Position {
 };
 
 // A cell's positions, in dimension order. Most cells stand in one dimension only: that position
-// is kept inside the cell, and only a second one moves them all to an array of their own.
+// is kept inside the cell, and only a second one moves them all to an array of their own. The
+// array's room follows from the count (at least 4, a power of two), so only the count is stored.
 class PositionList {
 public:
   PositionList() = default;
   PositionList(const PositionList&) = delete;
   PositionList& operator=(const PositionList&) = delete;
   ~PositionList() {
-    if (capacity_) delete[] many_;
+    if (size_ > 1) delete[] many_;
   }
 
-  Position* begin() { return capacity_ ? many_ : &one_; }
+  Position* begin() { return size_ > 1 ? many_ : &one_; }
   Position* end() { return begin() + size_; }
-  const Position* begin() const { return capacity_ ? many_ : &one_; }
+  const Position* begin() const { return size_ > 1 ? many_ : &one_; }
   const Position* end() const { return begin() + size_; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -55,45 +56,59 @@ public:
   // Puts `p` before `at`; the result points at it. Invalidates other pointers into the list.
   Position* insert(const Position* at, Position p) {
     std::size_t i = static_cast<std::size_t>(at - begin());
-    if (size_ == (capacity_ ? capacity_ : 1)) {
-      uint32_t capacity = capacity_ ? capacity_ * 2 : 4;
-      Position* room = new Position[capacity];
-      std::copy(begin(), end(), room);  // reads the inline position before the union changes
-      if (capacity_) delete[] many_;
-      many_ = room;
-      capacity_ = capacity;
+    if (size_ == 0) {
+      one_ = p;
+      size_ = 1;
+      return &one_;
     }
-    Position* d = begin();
+    Position* d = many_;
+    if (size_ == 1) {
+      d = new Position[4];
+      d[0] = one_;  // read before the union changes
+      many_ = d;
+    } else if (size_ >= 4 && (size_ & (size_ - 1)) == 0) {  // full
+      d = new Position[std::size_t{size_} * 2];
+      std::copy(many_, many_ + size_, d);
+      delete[] many_;
+      many_ = d;
+    }
     std::move_backward(d + i, d + size_, d + size_ + 1);
     d[i] = p;
     ++size_;
     return d + i;
   }
   void erase(const Position* at) {
-    Position* d = begin();
-    std::move(d + (at - d) + 1, d + size_, d + (at - d));
+    std::size_t i = static_cast<std::size_t>(at - begin());
+    if (size_ == 2) {  // back inside: the count says where the list lives
+      Position keep = many_[1 - i];
+      delete[] many_;
+      one_ = keep;
+    } else if (size_ > 2) {
+      std::move(many_ + i + 1, many_ + size_, many_ + i);
+    }
     --size_;
   }
 
 private:
   union {
-    Position one_{};   // while capacity_ is 0
-    Position* many_;   // capacity_ positions
+    Position one_{};   // while size_ is at most 1
+    Position* many_;   // room for at least max(4, size_ rounded up to a power of two)
   };
   uint32_t size_ = 0;
-  uint32_t capacity_ = 0;
 };
 
 struct Cell {
   Slice* slice = nullptr;
-  PositionList positions;           // ordered by dimension cell identity
-  int32_t id = 0;
+  [[no_unique_address]] PositionList positions;  // ordered by dimension cell identity
+  int32_t id = 0;                   // may sit in the last bytes of `positions`, which it leaves free
   int32_t refs = 0;                 // holders: handles, vunits, globals, log records
+  uint8_t destroyed = 1;
   Rank* ranks = nullptr;            // front of the rank list when this cell serves as a dimension
   RankNode* clone_position = nullptr;
   std::string value;                // never holds a NUL byte
-  uint8_t destroyed = 1;
 };
+// Every cell of a long chain is one of these: keep it small.
+static_assert(sizeof(void*) != 8 || sizeof(Cell) <= 88);
 
 // One cell's place in the tree of one rank. `ring` is set exactly on the nodes of the cycle a
 // ring-closing change made, to the node that follows around the ring.
@@ -107,7 +122,7 @@ struct RankNode {
   RankNode* next_sibling = nullptr;
   RankNode* previous_sibling = nullptr;
   int32_t log_refs = 0;  // log records naming this node
-  mutable uint64_t seen = 0;  // walk stamp: the walks stop at the first node met twice
+  mutable uint32_t seen = 0;  // walk stamp: the walks stop at the first node met twice
 };
 
 // One tree along a dimension; a dimension cell's ranks form a list, newest first.
@@ -123,6 +138,12 @@ using CellTable = HashTable<int32_t, Cell*, IdHash>;
 
 enum class RecordKind : int16_t { create = 1, edit = 2, link = 3, insert = 4, mark = 5 };
 
+// Where an edit record's text goes in the value, and how long it is in the log text.
+struct EditPlace {
+  int32_t position;  // byte index into the value
+  uint32_t length;
+};
+
 // One change-log record. Direction 0 is the first name of each pair (create, edit, link, insert,
 // mark), 1 the inverse (destroy, unedit, unlink, extract).
 struct LogRecord {
@@ -134,11 +155,9 @@ struct LogRecord {
     RankNode* node;  // link: parent; insert: node placed; extract: node cut out
   } first{nullptr};
   union {
-    RankNode* node;    // link: child; insert: node placed before; extract: its last child
-    int32_t position;  // edit: byte index into the value
+    RankNode* node;   // link: child; insert: node placed before; extract: its last child
+    EditPlace edit;   // edit
   } second{nullptr};
-  uint32_t text_length = 0;
-  uint32_t sequence = 0;  // when it was logged, counted over the whole store (orders slices' logs)
 };
 
 struct Slice {
@@ -176,7 +195,10 @@ struct CellSpace {
   HashTable<std::string, std::unique_ptr<Server>, NameHash> servers;
   HashTable<std::string, Cell*, NameHash> dimensions;  // dimkeys
   Cell* clone_dimension = nullptr;                     // held (one reference) for the run
-  uint32_t log_sequence = 0;
+  uint32_t walk_stamp = 0;  // the last stamp a walk gave its nodes; wrapping round clears them all
+  // Called after each record is logged, when set. Each slice keeps its own log; this is where
+  // the order of changes across slices can be followed.
+  void (*log_listener)(Slice* slice, const LogRecord& record) = nullptr;
 
   CellSpace();
   CellSpace(const CellSpace&) = delete;

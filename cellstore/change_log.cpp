@@ -18,8 +18,8 @@ void apply(Slice* slice, const LogRecord& r, bool flip) {
       break;
     case RecordKind::edit: {
       std::string& value = r.first.cell->value;
-      std::size_t at = std::min<std::size_t>(static_cast<uint32_t>(r.second.position), value.size());
-      if (reverse) value.erase(at, r.text_length);
+      std::size_t at = std::min<std::size_t>(static_cast<uint32_t>(r.second.edit.position), value.size());
+      if (reverse) value.erase(at, r.second.edit.length);
       else if (at == value.size()) value.append(record_text(slice, r));
       else value.insert(at, record_text(slice, r));
       break;
@@ -73,7 +73,6 @@ void log(Slice* slice, const LogRecord& record) {
   if (!slice) return;
   settle(slice);
   LogRecord& r = slice->log.emplace_back(record);
-  r.sequence = ++the_space->log_sequence;
   if (names_cell(r)) ++r.first.cell->refs;
   if (names_nodes(r)) {
     ++r.first.node->log_refs;
@@ -81,6 +80,7 @@ void log(Slice* slice, const LogRecord& record) {
   }
   apply(slice, r, false);
   ++slice->log_position;
+  if (the_space->log_listener) the_space->log_listener(slice, r);
 }
 
 const LogRecord* undo(Slice* slice) {
@@ -128,7 +128,7 @@ std::string_view record_text(const Slice* slice, const LogRecord& r) {
   if (r.kind != RecordKind::edit || !slice) return {};
   std::string_view text = slice->log_text;
   if (r.text_offset > text.size()) return {};
-  return text.substr(r.text_offset, r.text_length);
+  return text.substr(r.text_offset, r.second.edit.length);
 }
 
 bool write_slice_log(const Slice* slice, const std::string* path) {
@@ -142,7 +142,7 @@ bool write_slice_log(const Slice* slice, const std::string* path) {
         break;
       case RecordKind::edit:
         append_line(out, reverse ? "UNEDIT " : "EDIT ",
-                    std::to_string(r.second.position) + " (" + std::string(record_text(slice, r)) + ")");
+                    std::to_string(r.second.edit.position) + " (" + std::string(record_text(slice, r)) + ")");
         break;
       case RecordKind::link:
         append_line(out, reverse ? "UNLINK " : "LINK ",

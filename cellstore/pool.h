@@ -37,7 +37,7 @@ private:
   // The free list ran empty: the returned records, in address order, or else a new chunk.
   void refill();
 
-  // The records hold pointers and 64-bit counters: 8-byte steps keep each one aligned.
+  // The records hold pointers: 8-byte steps keep each one aligned.
   std::size_t stride_;
   // The untouched end of the newest chunk, lowest address first: the free list as it stands
   // right after carving, without writing it out. Empty whenever free_ holds records.

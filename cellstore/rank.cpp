@@ -7,8 +7,6 @@
 namespace cellstore {
 namespace {
 
-uint64_t walk_stamp = 0;
-
 void push_front(Cell* dim, Rank* r) {
   r->dimension = dim;
   r->previous = nullptr;
@@ -91,6 +89,23 @@ void mark_ring(RankNode* from) {
     y->ring = x;
     x = y;
   }
+}
+
+// A stamp no node holds. When the counter wraps round, every node's stamp is cleared first, so an
+// old stamp can never pass for the new one.
+uint32_t new_walk_stamp() {
+  if (++the_space->walk_stamp != 0) return the_space->walk_stamp;
+  the_space->servers.visit([](const std::string&, std::unique_ptr<Server>& server) {
+    server->accounts.visit([](const std::string&, std::unique_ptr<Account>& account) {
+      account->slices.visit([](const std::string&, std::unique_ptr<Slice>& slice) {
+        slice->cells.visit([](int32_t, Cell*& c) {
+          for (Position& p : c->positions) p.node->seen = 0;
+          if (c->clone_position) c->clone_position->seen = 0;
+        });
+      });
+    });
+  });
+  return the_space->walk_stamp = 1;
 }
 
 // Whether the last-child path from the rank's head passes through `p`, found from below: the
@@ -294,7 +309,7 @@ Cell* previous_cell(const Cell* cell, const Cell* dim) { return step_cell(cell, 
 
 void following(const RankNode* node, Dir dir, int32_t limit, std::vector<Cell*>& out) {
   if (!node) return;
-  uint64_t stamp = ++walk_stamp;
+  uint32_t stamp = new_walk_stamp();
   node->seen = stamp;
   int32_t count = 0;
   for (const RankNode* x = step_position(node, dir); x && (limit < 0 || count < limit); x = step_position(x, dir)) {

@@ -174,9 +174,8 @@ void set_value(Cell* cell, std::string_view text) {
     r.kind = RecordKind::edit;
     r.direction = direction;
     r.first.cell = head;
-    r.second.position = 0;
+    r.second.edit = {0, static_cast<uint32_t>(t.size())};
     r.text_offset = static_cast<uint32_t>(slice->log_text.size());
-    r.text_length = static_cast<uint32_t>(t.size());
     slice->log_text.append(t);
     return r;
   };

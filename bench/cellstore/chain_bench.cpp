@@ -3,13 +3,15 @@
 // in the same run; resident bytes per cell (change log included); and the cost of one
 // kr.next(c, "d.2") step from Python against a pure-Python dict walk of the same length.
 //
-// The map is timed after a warm-up, mostly on memory the allocator already holds; the chain
-// needs new pages, and the first touch of each costs the kernel a fault. The fault counts and
-// the map's first (cold) run are printed beside the ratios to show how much of the gap that is.
+// Both builds run on fresh memory: before each, the allocator gives every free page back to the
+// kernel, so neither reuses what an earlier run freed and each pays the faults of the pages it
+// touches. The fault counts per item show it: about one per 4096 bytes each side uses.
 #include "cellstore/python/kr.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,13 +38,32 @@ long page_faults() {
   return u.ru_minflt + u.ru_majflt;
 }
 
-double map_insert_seconds(int n) {
+// Time and page faults of one timed section, started on fresh memory.
+struct Run {
+  double seconds = 0;
+  long faults = 0;
+};
+
+template <class F>
+Run fresh_run(F&& f) {
+  malloc_trim(0);
+  long faults = page_faults();
   auto t = Clock::now();
+  f();
+  Run r;
+  r.seconds = seconds_since(t);
+  r.faults = page_faults() - faults;
+  return r;
+}
+
+// The map's insertions are timed; freeing it afterwards is not.
+Run map_insert_run(int n) {
   std::unordered_map<int32_t, int32_t> m;
-  for (int32_t i = 0; i < n; ++i) m.emplace(i, i + 1);
-  double s = seconds_since(t);
+  Run r = fresh_run([&] {
+    for (int32_t i = 0; i < n; ++i) m.emplace(i, i + 1);
+  });
   if (m.size() != static_cast<std::size_t>(n)) std::abort();
-  return s;
+  return r;
 }
 
 }  // namespace
@@ -53,50 +74,46 @@ int main(int argc, char** argv) {
   Cell* dim = create_cell(dimension_slice(), -1, "d.2");
   register_dimension("d.2", dim);
   Slice* slice = create_slice(create_account(create_server("bench"), "a"), "chain");
-  // Warm the allocator and the dimension once, away from the measured chain.
-  long faults = page_faults();
-  double map_cold = map_insert_seconds(n);
-  long map_cold_faults = page_faults() - faults;
 
+  Run map_before = map_insert_run(n);
   long rss_before = resident_bytes();
-  faults = page_faults();
-  auto t = Clock::now();
-  Cell* prev = create_cell(slice, -1, "12345678");
-  Cell* first = prev;
-  for (int i = 1; i < n; ++i) {
-    Cell* c = create_cell(slice, -1, "12345678");
-    link(position_for(c, dim), position_for(prev, dim));
-    prev = c;
-  }
-  double build = seconds_since(t);
-  long build_faults = page_faults() - faults;
+  Cell* first = nullptr;
+  Run build = fresh_run([&] {
+    Cell* prev = create_cell(slice, -1, "12345678");
+    first = prev;
+    for (int i = 1; i < n; ++i) {
+      Cell* c = create_cell(slice, -1, "12345678");
+      link(position_for(c, dim), position_for(prev, dim));
+      prev = c;
+    }
+  });
   long rss_after = resident_bytes();
-  faults = page_faults();
-  double map = map_insert_seconds(n);
-  long map_faults = page_faults() - faults;
+  Run map_after = map_insert_run(n);
+  // The faster of the two map runs, so that noise never flatters the store.
+  const Run& map = map_before.seconds < map_after.seconds ? map_before : map_after;
 
-  t = Clock::now();
-  while (undo(slice)) {
-  }
-  double undo_all = seconds_since(t);
-  t = Clock::now();
-  while (redo(slice)) {
-  }
-  double redo_all = seconds_since(t);
-  double map_again = map_insert_seconds(n);
-  double baseline = std::min(map, map_again);
+  Run undo_all = fresh_run([&] {
+    while (undo(slice)) {
+    }
+  });
+  Run redo_all = fresh_run([&] {
+    while (redo(slice)) {
+    }
+  });
 
+  auto per = [&](double total) { return total / n; };
   std::printf("cells %d, log records %zu\n", n, slice->log.size());
-  std::printf("unordered_map insert   %8.1f ns per entry\n", baseline / n * 1e9);
-  std::printf("build chain            %8.1f ns per cell   ratio %.2f (limit 4)\n", build / n * 1e9, build / baseline);
-  std::printf("undo whole chain       %8.1f ns per cell   ratio %.2f (limit 4)\n", undo_all / n * 1e9, undo_all / baseline);
-  std::printf("redo whole chain       %8.1f ns per cell   ratio %.2f (limit 4)\n", redo_all / n * 1e9, redo_all / baseline);
-  std::printf("resident memory        %8.1f bytes per cell (limit 400)\n",
-              static_cast<double>(rss_after - rss_before) / n);
-  std::printf("page faults            %8.3f per cell building, %.3f per entry in the timed map\n",
-              static_cast<double>(build_faults) / n, static_cast<double>(map_faults) / n);
-  std::printf("unordered_map cold     %8.1f ns per entry   (first run, %.3f faults per entry)\n", map_cold / n * 1e9,
-              static_cast<double>(map_cold_faults) / n);
+  std::printf("unordered_map insert   %8.1f ns per entry   (%.1f and %.1f; %.4f faults per entry)\n",
+              per(map.seconds) * 1e9, per(map_before.seconds) * 1e9, per(map_after.seconds) * 1e9, per(map.faults));
+  std::printf("build chain            %8.1f ns per cell    ratio %.2f (limit 4; %.4f faults per cell)\n",
+              per(build.seconds) * 1e9, build.seconds / map.seconds, per(build.faults));
+  std::printf("undo whole chain       %8.1f ns per cell    ratio %.2f (limit 4; %.4f faults per cell)\n",
+              per(undo_all.seconds) * 1e9, undo_all.seconds / map.seconds, per(undo_all.faults));
+  std::printf("redo whole chain       %8.1f ns per cell    ratio %.2f (limit 4; %.4f faults per cell)\n",
+              per(redo_all.seconds) * 1e9, redo_all.seconds / map.seconds, per(redo_all.faults));
+  std::printf("resident memory        %8.1f bytes per cell (limit 400)\n", per(static_cast<double>(rss_after - rss_before)));
+  std::printf("fresh pages            %8.1f bytes per cell building, %.1f per map entry\n", per(build.faults * 4096.0),
+              per(map.faults * 4096.0));
 
   std::fflush(stdout);
   PyImport_AppendInittab("kr", kr::PyInit_kr);

@@ -387,7 +387,7 @@ PyObject* describe(const Slice* slice, const cellstore::LogRecord* r) {
     case RecordKind::edit: {
       const char* action = r->kind == RecordKind::create ? (reverse ? "destroy" : "create") : (reverse ? "unedit" : "edit");
       bool edit = r->kind == RecordKind::edit;
-      return convert::tuple_of({text(action), handle(r->first.cell), convert::from_int(edit ? r->second.position : 0),
+      return convert::tuple_of({text(action), handle(r->first.cell), convert::from_int(edit ? r->second.edit.position : 0),
                                 convert::from_string(std::string(cellstore::record_text(slice, *r)))});
     }
     case RecordKind::link:

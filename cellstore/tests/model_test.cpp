@@ -17,6 +17,13 @@ using namespace cellstore::testing;
 
 std::string key(const Cell* c) { return c->slice->name + "#" + std::to_string(c->id); }
 
+// For each slice, when each of its records was logged, counted over all slices: what the log
+// listener saw while a model ran.
+std::map<const Slice*, std::vector<uint32_t>> logged_at;
+uint32_t logged_count = 0;
+
+void count_record(Slice* slice, const LogRecord&) { logged_at[slice].push_back(++logged_count); }
+
 struct Model {
   World w = world();
   std::vector<Slice*> slices{w.slice("m1"), w.slice("m2"), w.slice("m3")};
@@ -26,7 +33,12 @@ struct Model {
   explicit Model(unsigned seed) : rng(seed) {
     Slice* ds = w.slice("dims");
     dims = {create_cell(ds, -1, "d.one"), create_cell(ds, -1, "d.two"), clone_dimension()};
+    logged_at.clear();
+    space().log_listener = count_record;
   }
+  ~Model() { space().log_listener = nullptr; }
+  Model(const Model&) = delete;
+  Model& operator=(const Model&) = delete;
 
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
   Slice* any_slice() { return slices[static_cast<std::size_t>(pick(3))]; }
@@ -101,11 +113,14 @@ struct Model {
     return out.str();
   }
 
+  // When record `i` of `s` was logged, counted over all slices.
+  static uint32_t logged(const Slice* s, std::size_t i) { return logged_at.at(s).at(i); }
+
   // The slice whose next record to undo (or redo) was logged last (or first) over all slices.
   Slice* latest_applied() {
     Slice* best = nullptr;
     for (Slice* s : slices)
-      if (s->log_position > 0 && (!best || s->log[s->log_position - 1].sequence > best->log[best->log_position - 1].sequence))
+      if (s->log_position > 0 && (!best || logged(s, s->log_position - 1) > logged(best, best->log_position - 1)))
         best = s;
     return best;
   }
@@ -113,7 +128,7 @@ struct Model {
     Slice* best = nullptr;
     for (Slice* s : slices)
       if (s->log_position < s->log.size() &&
-          (!best || s->log[s->log_position].sequence < best->log[best->log_position].sequence))
+          (!best || logged(s, s->log_position) < logged(best, best->log_position)))
         best = s;
     return best;
   }
@@ -130,6 +145,7 @@ TEST_P(RandomHistory, UndoToTheStartAndRedoToTheEndRestoreTheStore) {
   std::size_t records = 0;
   for (Slice* s : m.slices) records += s->log.size();
   ASSERT_GT(records, 4000u);
+  for (Slice* s : m.slices) ASSERT_EQ(logged_at[s].size(), s->log.size()) << s->name;
 
   while (Slice* s = m.latest_applied()) undo(s);
   EXPECT_EQ(m.dump(), initial);

@@ -383,5 +383,38 @@ TEST(Positions, AreMadeOnDemand) {
   EXPECT_EQ(position_for(a, clone_dimension()), a->clone_position);
 }
 
+// Walk stamps are 32 bits. When the counter wraps round, a stamp given out before must not pass
+// for a new one, and a node never walked must not look seen.
+TEST(Walks, StampsWrappingRoundLeaveNoNodeLookingSeen) {
+  World w = world();
+  Cell* a = w.cell("a");
+  Cell* b = w.cell("b");
+  Cell* c = w.cell("c");
+  hang(b, a, w.dim);
+  hang(c, b, w.dim);
+  Cell* h = w.cell("h");
+  Cell* x = w.cell("x");
+  set_clone_head(x, h);
+  auto family = [&] {
+    Cells out;
+    clone_family(x, out);
+    return out;
+  };
+  space().walk_stamp = 0;
+  ASSERT_EQ(following_of(a, w.dim, Dir::pos), (Cells{b, c}));  // stamp 1
+  ASSERT_EQ(family(), (Cells{h, x}));                         // stamp 2
+  space().walk_stamp = UINT32_MAX;
+  EXPECT_EQ(following_of(a, w.dim, Dir::pos), (Cells{b, c}));
+  EXPECT_EQ(family(), (Cells{h, x}));
+  EXPECT_EQ(following_of(c, w.dim, Dir::neg), (Cells{b, a}));
+
+  Cell* d = w.cell("d");
+  Cell* e = w.cell("e");
+  hang(e, d, w.dim);  // never walked
+  space().walk_stamp = UINT32_MAX;
+  EXPECT_EQ(following_of(d, w.dim, Dir::pos), (Cells{e}));
+  EXPECT_EQ(rank_of(a, w.dim), (Cells{a, b, c}));
+}
+
 }  // namespace
 }  // namespace cellstore
