@@ -11,6 +11,7 @@
 
 #include "documents/content.h"
 #include "documents/pool.h"
+#include "documents/text_store.h"
 
 namespace documents {
 
@@ -48,16 +49,25 @@ struct End {
   End* next = nullptr;
 };
 
+// A permascroll's chunks by start. Its nodes live in the permascroll's pool.
+using ChunkMap =
+    std::map<int32_t, Chunk, std::less<int32_t>, PoolAllocator<std::pair<const int32_t, Chunk>>>;
+
 struct Chunk {
   Permascroll* permascroll = nullptr;
   int32_t start = 0;
+  int32_t size = 0;     // byte count
   uint64_t serial = 0;  // creation order: the chunk's identity in clink sets
-  std::string text;
+  const char* data = nullptr;  // its bytes, in the permascroll's text store
   Entry* uses = nullptr;  // strand chunks showing this chunk, newest first
   End* from = nullptr;    // ends in clinks' from sets, newest first
   End* to = nullptr;      // ends in clinks' to sets, newest first
+  // Its own place in the permascroll's map: a split puts the new half right after it there
+  // without searching the map.
+  ChunkMap::iterator place;
 
-  int32_t length() const { return static_cast<int32_t>(text.size()); }
+  std::string_view text() const { return {data, static_cast<size_t>(size)}; }
+  int32_t length() const { return size; }
   int64_t end() const { return int64_t{start} + length(); }
 };
 
@@ -66,8 +76,6 @@ struct ChunkOrder {
   bool operator()(const Chunk* a, const Chunk* b) const { return a->serial < b->serial; }
 };
 using EndSet = std::map<Chunk*, End, ChunkOrder>;
-using ChunkMap =
-    std::map<int32_t, Chunk, std::less<int32_t>, PoolAllocator<std::pair<const int32_t, Chunk>>>;
 
 // A permascroll is shared by its account and by every change-log action that names it. Since
 // every strand chunk and clink end of an EDL comes from one of that EDL's actions, its chunks
@@ -77,7 +85,8 @@ struct Permascroll {
   std::string server_name;
   std::string account_name;
   std::string name;
-  SlotPool chunk_pool;  // declared first: the map's nodes live in it
+  TextStore text;
+  SlotPool chunk_pool;  // declared before the map: its nodes live in it
   ChunkMap chunks{ChunkMap::allocator_type(chunk_pool)};
   Chunk* last = nullptr;  // the chunk with the greatest start; none while there are none
   std::weak_ptr<Permascroll> self;

@@ -1,3 +1,4 @@
+#include <iterator>
 #include <limits>
 
 #include "documents/documents.h"
@@ -8,10 +9,11 @@ namespace {
 
 uint64_t next_serial = 1;
 
-Chunk& new_chunk(Permascroll& p, int32_t start, bool at_end) {
-  auto it = at_end ? p.chunks.emplace_hint(p.chunks.end(), start, Chunk{})
-                   : p.chunks.emplace(start, Chunk{}).first;
+// A new chunk at `start`, which lies just before the chunk at `next` (or at the end).
+Chunk& new_chunk(Permascroll& p, int32_t start, ChunkMap::iterator next) {
+  auto it = p.chunks.emplace_hint(next, start, Chunk{});
   Chunk& c = it->second;
+  c.place = it;
   c.permascroll = &p;
   c.start = start;
   c.serial = next_serial++;
@@ -52,8 +54,9 @@ Chunk* append(Permascroll& p, std::string_view text) {
       start + static_cast<int64_t>(text.size()) > std::numeric_limits<int32_t>::max()) {
     return nullptr;
   }
-  Chunk& c = new_chunk(p, static_cast<int32_t>(start), true);
-  c.text.assign(text);
+  Chunk& c = new_chunk(p, static_cast<int32_t>(start), p.chunks.end());
+  c.data = p.text.store(text);
+  c.size = static_cast<int32_t>(text.size());
   return &c;
 }
 
@@ -73,9 +76,10 @@ Chunk* split(Permascroll& p, int64_t offset) {
 Chunk* split(Chunk& c, int64_t offset) {
   if (offset <= c.start || offset >= c.end()) return offset == c.start ? &c : nullptr;
   const int64_t d = offset - c.start;
-  Chunk& n = new_chunk(*c.permascroll, static_cast<int32_t>(offset), false);
-  n.text.assign(c.text, static_cast<size_t>(d));
-  c.text.resize(static_cast<size_t>(d));
+  Chunk& n = new_chunk(*c.permascroll, static_cast<int32_t>(offset), std::next(c.place));
+  n.data = c.data + d;
+  n.size = static_cast<int32_t>(c.size - d);
+  c.size = static_cast<int32_t>(d);
   carry_split(c, n, d);
   return &n;
 }

@@ -64,7 +64,7 @@ bool collect(Registry& r, const Source& source, std::vector<Chunk*>& out) {
 
 std::string text(const std::vector<Chunk*>& chunks) {
   std::string out;
-  for (const Chunk* c : chunks) out += c->text;
+  for (const Chunk* c : chunks) out += c->text();
   return out;
 }
 

@@ -13,7 +13,7 @@ struct Store {
 
 std::vector<std::string> texts(const std::vector<Chunk*>& chunks) {
   std::vector<std::string> out;
-  for (const Chunk* c : chunks) out.push_back(c->text);
+  for (const Chunk* c : chunks) out.push_back(std::string(c->text()));
   return out;
 }
 

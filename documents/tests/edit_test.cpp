@@ -26,7 +26,7 @@ struct Store {
 TEST(PermascrollSplit, CutsTheChunkAndEveryStrandThatShowsIt) {
   Store st;
   st.show({"abcdef"});
-  EXPECT_EQ(split(st.p, 2)->text, "cdef");
+  EXPECT_EQ(split(st.p, 2)->text(), "cdef");
   EXPECT_EQ(chunk_layout(st.p), (std::vector<std::string>{"0:ab", "2:cdef"}));
   EXPECT_EQ(layout(st.s), (std::vector<std::string>{"0:ab", "2:cdef"}));
   EXPECT_EQ(value(st.s), "abcdef");
@@ -87,7 +87,7 @@ TEST(StrandSplit, Table) {
     Store st;
     st.show({"abc", "de"});
     Entry* got = split(st.s, c.p);
-    EXPECT_EQ(got ? got->chunk->text : "-", c.result ? c.result : "-") << c.p;
+    EXPECT_EQ(got ? got->chunk->text() : "-", c.result ? c.result : "-") << c.p;
     EXPECT_EQ(layout(st.s), c.layout) << c.p;
     expect_consistent(st.r);
   }

@@ -69,7 +69,7 @@ inline std::string value(const Strand& s) {
 inline std::vector<std::string> layout(const Strand& s) {
   std::vector<std::string> out;
   s.content.visit(INT64_MIN, Content::no_limit, [&](Entry* e, int64_t p) {
-    out.push_back(std::to_string(p) + ":" + e->chunk->text);
+    out.push_back(std::to_string(p) + ":" + std::string(e->chunk->text()));
   });
   return out;
 }
@@ -77,7 +77,7 @@ inline std::vector<std::string> layout(const Strand& s) {
 // "start:text" of every chunk, in order.
 inline std::vector<std::string> chunk_layout(const Permascroll& p) {
   std::vector<std::string> out;
-  for (const auto& [start, c] : p.chunks) out.push_back(std::to_string(start) + ":" + c.text);
+  for (const auto& [start, c] : p.chunks) out.push_back(std::to_string(start) + ":" + std::string(c.text()));
   return out;
 }
 
