@@ -11,7 +11,7 @@ uint64_t next_serial = 1;
 
 // A new chunk at `start`, which lies just before the chunk at `next` (or at the end).
 Chunk& new_chunk(Permascroll& p, int32_t start, ChunkMap::iterator next) {
-  auto it = p.chunks.emplace_hint(next, start, Chunk{});
+  auto it = p.chunks.try_emplace(next, start);
   Chunk& c = it->second;
   c.place = it;
   c.permascroll = &p;

@@ -325,5 +325,37 @@ TEST(Append, EachTextIsOneNewChunk) {
   EXPECT_EQ(chunk_layout(p), (std::vector<std::string>{"0:ab", "2:cde"}));
 }
 
+// Short texts, texts that just fill or overflow what is left of the permascroll's storage, and
+// texts longer than any of its blocks: every chunk keeps its own bytes, before and after splits.
+TEST(Append, TextsOfEverySizeStayWholeThroughSplits) {
+  Registry r;
+  Permascroll& p = scroll(r, "p");
+  Strand& s = get_or_create_strand(edl(r), 0);
+  std::string all;
+  std::vector<std::string> texts;
+  const size_t sizes[] = {1, 7, 255, 256, 300, 4000, 70000, 2, 65536, 131073};
+  for (int round = 0; round < 3; ++round) {
+    for (size_t n : sizes) {
+      std::string t(n, '\0');
+      for (size_t i = 0; i < n; ++i) t[i] = static_cast<char>('a' + (all.size() + i) % 23);
+      ASSERT_NE(append(p, t), nullptr);
+      all += t;
+      texts.push_back(t);
+    }
+  }
+  insert_one(r, s, 0, whole(p));
+  EXPECT_EQ(permascroll_text(p), all);
+  size_t i = 0;
+  for (const auto& [start, c] : p.chunks) EXPECT_EQ(c.text(), texts[i++]) << start;
+  for (int64_t at : {int64_t{3}, int64_t{300}, int64_t{70001}, int64_t(all.size() - 5)}) {
+    ASSERT_NE(split(p, at), nullptr) << at;
+  }
+  for (const auto& [start, c] : p.chunks) {
+    EXPECT_EQ(c.text(), std::string_view(all).substr(static_cast<size_t>(start), c.size));
+  }
+  EXPECT_EQ(value(s), all);
+  expect_consistent(r);
+}
+
 }  // namespace
 }  // namespace documents::testing

@@ -77,7 +77,9 @@ inline std::vector<std::string> layout(const Strand& s) {
 // "start:text" of every chunk, in order.
 inline std::vector<std::string> chunk_layout(const Permascroll& p) {
   std::vector<std::string> out;
-  for (const auto& [start, c] : p.chunks) out.push_back(std::to_string(start) + ":" + std::string(c.text()));
+  for (const auto& [start, c] : p.chunks) {
+    out.push_back(std::to_string(start) + ":" + std::string(c.text()));
+  }
   return out;
 }
 
