@@ -6,6 +6,7 @@
 // Nothing here raises or reports errors: absence is a null pointer, false or an empty result.
 #pragma once
 
+#include "cellstore/log_text.h"
 #include "cellstore/table.h"
 
 #include <algorithm>
@@ -165,7 +166,7 @@ struct Slice {
   CellTable cells;
   uint8_t destroyed = 0;
   std::string name;
-  std::string log_text;
+  LogText log_text;
   ChunkedArray<LogRecord> log;  // records never move, so undo and redo can hand them out
   std::size_t log_position = 0;  // records below it are applied
   int32_t last_id = 0;

@@ -126,9 +126,7 @@ void clear_slice(Slice* slice) {
 
 std::string_view record_text(const Slice* slice, const LogRecord& r) {
   if (r.kind != RecordKind::edit || !slice) return {};
-  std::string_view text = slice->log_text;
-  if (r.text_offset > text.size()) return {};
-  return text.substr(r.text_offset, r.second.edit.length);
+  return slice->log_text.view(r.text_offset, r.second.edit.length);
 }
 
 bool write_slice_log(const Slice* slice, const std::string* path) {

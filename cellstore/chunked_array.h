@@ -66,17 +66,9 @@ public:
 
   template <class... Args>
   T& emplace_back(Args&&... args) {
-    if ((size_ & mask) == 0 && (size_ >> shift) == chunks_.size()) {
-      T* chunk = std::allocator<T>().allocate(per_chunk);
-      try {
-        chunks_.push_back(chunk);
-      } catch (...) {
-        std::allocator<T>().deallocate(chunk, per_chunk);
-        throw;
-      }
-    }
-    T* at = &chunks_[size_ >> shift][size_ & mask];
-    std::construct_at(at, std::forward<Args>(args)...);
+    if (next_ == end_) add_chunk();
+    T* at = std::construct_at(next_, std::forward<Args>(args)...);
+    ++next_;
     ++size_;
     return *at;
   }
@@ -88,6 +80,7 @@ public:
     for (T* chunk : chunks_) std::allocator<T>().deallocate(chunk, per_chunk);
     chunks_.clear();
     size_ = 0;
+    next_ = end_ = nullptr;
   }
 
   iterator begin() { return {this, 0}; }
@@ -96,8 +89,23 @@ public:
   const_iterator end() const { return {this, size_}; }
 
 private:
+  void add_chunk() {
+    T* chunk = std::allocator<T>().allocate(per_chunk);
+    try {
+      chunks_.push_back(chunk);
+    } catch (...) {
+      std::allocator<T>().deallocate(chunk, per_chunk);
+      throw;
+    }
+    next_ = chunk;
+    end_ = chunk + per_chunk;
+  }
+
   std::vector<T*> chunks_;
   std::size_t size_ = 0;
+  // The free end of the newest chunk.
+  T* next_ = nullptr;
+  T* end_ = nullptr;
 };
 
 }  // namespace cellstore

@@ -173,10 +173,9 @@ void set_value(Cell* cell, std::string_view text) {
     LogRecord r;
     r.kind = RecordKind::edit;
     r.direction = direction;
+    r.text_offset = slice->log_text.append(t);
     r.first.cell = head;
     r.second.edit = {0, static_cast<uint32_t>(t.size())};
-    r.text_offset = static_cast<uint32_t>(slice->log_text.size());
-    slice->log_text.append(t);
     return r;
   };
   bool had_value = !head->value.empty();

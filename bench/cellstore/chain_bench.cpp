@@ -5,7 +5,9 @@
 //
 // Both builds run on fresh memory: before each, the allocator gives every free page back to the
 // kernel, so neither reuses what an earlier run freed and each pays the faults of the pages it
-// touches. The fault counts per item show it: about one per 4096 bytes each side uses.
+// touches. The fault counts per item show it: about one per 4096 bytes each side uses. The
+// allocator's mmap threshold is pinned at its starting value: glibc raises it as big blocks are
+// freed, and a run would otherwise meet a different allocator depending on what ran before it.
 #include "cellstore/python/kr.h"
 
 #include <malloc.h>
@@ -70,6 +72,7 @@ Run map_insert_run(int n) {
 
 int main(int argc, char** argv) {
   const int n = argc > 1 ? std::atoi(argv[1]) : 1000000;
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   using namespace cellstore;
   Cell* dim = create_cell(dimension_slice(), -1, "d.2");
   register_dimension("d.2", dim);
@@ -103,8 +106,8 @@ int main(int argc, char** argv) {
 
   auto per = [&](double total) { return total / n; };
   std::printf("cells %d, log records %zu\n", n, slice->log.size());
-  std::printf("unordered_map insert   %8.1f ns per entry   (%.1f and %.1f; %.4f faults per entry)\n",
-              per(map.seconds) * 1e9, per(map_before.seconds) * 1e9, per(map_after.seconds) * 1e9, per(map.faults));
+  std::printf("unordered_map insert   %8.1f ns per entry   (runs before and after the chain: %.1f and %.1f ns, %.4f and %.4f faults per entry)\n",
+              per(map.seconds) * 1e9, per(map_before.seconds) * 1e9, per(map_after.seconds) * 1e9, per(map_before.faults), per(map_after.faults));
   std::printf("build chain            %8.1f ns per cell    ratio %.2f (limit 4; %.4f faults per cell)\n",
               per(build.seconds) * 1e9, build.seconds / map.seconds, per(build.faults));
   std::printf("undo whole chain       %8.1f ns per cell    ratio %.2f (limit 4; %.4f faults per cell)\n",

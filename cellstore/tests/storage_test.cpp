@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 
 namespace cellstore {
 namespace {
@@ -188,6 +189,99 @@ TEST(Positions, ErasingKeepsTheRestInOrder) {
     EXPECT_EQ(got, want);
     EXPECT_EQ(list.size(), want.size());
   }
+}
+
+// Random places and removals over 20 dimensions, against a sorted set: the list moves inline and
+// out again and its array grows and shrinks through every size on the way.
+TEST(Positions, FollowASortedSetThroughGrowingAndShrinking) {
+  std::vector<Cell*> fake(20);
+  for (std::size_t i = 0; i < fake.size(); ++i) fake[i] = reinterpret_cast<Cell*>(0x1000 * (i + 1));
+  std::mt19937 random(9);
+  PositionList list;
+  std::set<Cell*> model;
+  for (int step = 0; step < 4000; ++step) {
+    Cell* d = fake[random() % fake.size()];
+    // Mostly grow in the first half, mostly shrink in the second.
+    bool grow = (random() % 4 != 0) == ((step / 500) % 2 == 0);
+    auto at = std::lower_bound(list.begin(), list.end(), d,
+                               [](const Position& p, Cell* x) { return std::less<Cell*>()(p.dimension, x); });
+    bool there = at != list.end() && at->dimension == d;
+    if (grow && !there) {
+      auto node = reinterpret_cast<RankNode*>(d);
+      Position* placed = list.insert(at, Position{d, node});
+      ASSERT_EQ(placed->dimension, d);
+      model.insert(d);
+    } else if (!grow && there) {
+      list.erase(at);
+      model.erase(d);
+    }
+    ASSERT_EQ(list.size(), model.size()) << step;
+    std::size_t i = 0;
+    for (Cell* want : model) {
+      ASSERT_EQ(list.begin()[i].dimension, want) << step;
+      ASSERT_EQ(list.begin()[i].node, reinterpret_cast<RankNode*>(want)) << step;
+      ++i;
+    }
+  }
+}
+
+// Texts of every size, from many tiny ones to ones larger than a chunk: each reads back from its
+// offset, and none moves as the text grows.
+TEST(LogText, EveryTextReadsBackWhereItWasStored) {
+  LogText text;
+  struct Stored {
+    uint32_t offset;
+    std::string bytes;
+    const char* at;
+  };
+  std::vector<Stored> stored;
+  std::mt19937 random(4);
+  const std::size_t sizes[] = {1, 8, 0, 300, 5000, LogText::slot_bytes - 1, LogText::slot_bytes,
+                               LogText::slot_bytes + 1, 3 * LogText::slot_bytes + 17, 12};
+  for (int round = 0; round < 40; ++round) {
+    for (std::size_t size : sizes) {
+      std::string bytes(size, '\0');
+      for (char& b : bytes) b = static_cast<char>('a' + random() % 26);
+      uint32_t offset = text.append(bytes);
+      std::string_view back = text.view(offset, static_cast<uint32_t>(size));
+      ASSERT_EQ(back, bytes) << size;
+      stored.push_back({offset, bytes, back.data()});
+    }
+    for (int i = 0; i < 500; ++i) {
+      std::string bytes = std::to_string(random());
+      uint32_t offset = text.append(bytes);
+      stored.push_back({offset, bytes, text.view(offset, static_cast<uint32_t>(bytes.size())).data()});
+    }
+  }
+  for (const Stored& s : stored) {
+    std::string_view back = text.view(s.offset, static_cast<uint32_t>(s.bytes.size()));
+    ASSERT_EQ(back, s.bytes);
+    if (!s.bytes.empty()) {
+      ASSERT_EQ(back.data(), s.at);
+    }
+  }
+}
+
+TEST(LogText, OffsetsAndLengthsNeverStoredReadAsEmpty) {
+  LogText text;
+  EXPECT_EQ(text.view(0, 1), "");
+  uint32_t a = text.append("abc");
+  std::string big(LogText::slot_bytes + 10, 'x');
+  uint32_t b = text.append(big);
+  EXPECT_EQ(text.view(a, 3), "abc");
+  EXPECT_EQ(text.view(a + 1, 2), "bc");
+  EXPECT_EQ(text.view(a, 4), "");       // past what the chunk holds
+  EXPECT_EQ(text.view(a + 3, 1), "");
+  EXPECT_EQ(text.view(b, static_cast<uint32_t>(big.size())), big);
+  EXPECT_EQ(text.view(b + LogText::slot_bytes, 10), std::string(10, 'x'));  // inside the block's second slot
+  EXPECT_EQ(text.view(b + LogText::slot_bytes, 11), "");                    // past the block
+  EXPECT_EQ(text.view(b + 2 * LogText::slot_bytes, 1), "");                 // no such slot
+  EXPECT_EQ(text.view(UINT32_MAX, 1), "");
+  EXPECT_EQ(text.view(a, 0), "");
+  // The chunk being filled goes on after a block of its own.
+  uint32_t c = text.append("def");
+  EXPECT_EQ(c, a + 3);
+  EXPECT_EQ(text.view(a, 6), "abcdef");
 }
 
 TEST(Pools, GivenBackRecordsGoOutAgainFromTheHighestAddress) {
