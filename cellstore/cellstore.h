@@ -120,11 +120,12 @@ struct RankNode {
   RankNode* first_child = nullptr;
   RankNode* last_child = nullptr;
   RankNode* ring = nullptr;
-  RankNode* next_sibling = nullptr;
-  RankNode* previous_sibling = nullptr;
+  RankNode* next_sibling = nullptr;  // siblings link one way: the one before is found from the parent
   int32_t log_refs = 0;  // log records naming this node
   mutable uint32_t seen = 0;  // walk stamp: the walks stop at the first node met twice
 };
+// One per cell and dimension of a long chain: keep it to a cache line.
+static_assert(sizeof(void*) != 8 || sizeof(RankNode) <= 64);
 
 // One tree along a dimension; a dimension cell's ranks form a list, newest first.
 struct Rank {
@@ -341,8 +342,10 @@ void dimensions_of(const Cell* cell, std::vector<Cell*>& out);
 // Clones
 
 // The head of the cell's clone rank; the cell itself without a clone position.
-Cell* clone_head_of(Cell* cell);
-const Cell* clone_head_of(const Cell* cell);
+inline Cell* clone_head_of(Cell* cell) {
+  return cell && cell->clone_position ? cell->clone_position->rank->head->cell : cell;
+}
+inline const Cell* clone_head_of(const Cell* cell) { return clone_head_of(const_cast<Cell*>(cell)); }
 // With a head: makes `cell` a clone of `head`. Without: detaches the cell's clone position.
 void set_clone_head(Cell* cell, Cell* head);
 // The clone rank in pre-order from its head; empty without a clone position.

@@ -10,20 +10,27 @@
 namespace cellstore {
 namespace {
 
-void apply(Slice* slice, const LogRecord& r, bool flip) {
+void apply_edit(const Slice* slice, const LogRecord& r, bool reverse) {
+  std::string& value = r.first.cell->value;
+  std::size_t at = std::min<std::size_t>(static_cast<uint32_t>(r.second.edit.position), value.size());
+  if (reverse) {
+    value.erase(at, r.second.edit.length);
+    return;
+  }
+  std::string_view text = slice->log_text.view(r.text_offset, r.second.edit.length);
+  if (at == value.size()) value.append(text);
+  else value.insert(at, text);
+}
+
+inline void apply(Slice* slice, const LogRecord& r, bool flip) {
   bool reverse = (r.direction != 0) != flip;
   switch (r.kind) {
     case RecordKind::create:
       r.first.cell->destroyed = reverse ? 1 : 0;
       break;
-    case RecordKind::edit: {
-      std::string& value = r.first.cell->value;
-      std::size_t at = std::min<std::size_t>(static_cast<uint32_t>(r.second.edit.position), value.size());
-      if (reverse) value.erase(at, r.second.edit.length);
-      else if (at == value.size()) value.append(record_text(slice, r));
-      else value.insert(at, record_text(slice, r));
+    case RecordKind::edit:
+      apply_edit(slice, r, reverse);
       break;
-    }
     case RecordKind::link:
       if (reverse) apply_unlink(r.second.node);
       else apply_link(r.first.node, r.second.node);

@@ -89,7 +89,7 @@ public:
   const_iterator end() const { return {this, size_}; }
 
 private:
-  void add_chunk() {
+  [[gnu::noinline]] void add_chunk() {
     T* chunk = std::allocator<T>().allocate(per_chunk);
     try {
       chunks_.push_back(chunk);

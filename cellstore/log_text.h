@@ -49,7 +49,7 @@ private:
     char* written;  // end of what is stored; for the current chunk, next_ says it
   };
 
-  uint32_t append_elsewhere(std::string_view text) {
+  [[gnu::noinline]] uint32_t append_elsewhere(std::string_view text) {
     std::size_t slot = slots_.size();
     if (text.size() > slot_bytes) {
       std::unique_ptr<char[]>& block = blocks_.emplace_back(new char[text.size()]);

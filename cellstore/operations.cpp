@@ -169,12 +169,6 @@ void dimensions_of(const Cell* cell, std::vector<Cell*>& out) {
   if (cell->clone_position) out.push_back(clone_dimension());
 }
 
-Cell* clone_head_of(Cell* cell) {
-  return cell && cell->clone_position ? cell->clone_position->rank->head->cell : cell;
-}
-
-const Cell* clone_head_of(const Cell* cell) { return clone_head_of(const_cast<Cell*>(cell)); }
-
 void set_clone_head(Cell* cell, Cell* head) {
   if (!cell) return;
   Cell* dim = clone_dimension();

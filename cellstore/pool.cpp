@@ -29,6 +29,8 @@ void Pool::refill() {
   end_ = chunk + stride_ * chunk_records;
 }
 
+void Pool::make_room_to_return() { returned_.reserve(returned_.empty() ? chunk_records : returned_.size() * 2); }
+
 Pool& pool_for_words(std::size_t words) {
   static std::map<std::size_t, std::unique_ptr<Pool>> pools;
   auto& pool = pools[words];

@@ -29,13 +29,17 @@ public:
     free_.pop_back();
     return record;
   }
-  void give_back(void* record) { returned_.push_back(record); }
+  void give_back(void* record) {
+    if (returned_.size() == returned_.capacity()) make_room_to_return();
+    returned_.push_back(record);
+  }
 
   static constexpr std::size_t chunk_records = 1024;
 
 private:
   // The free list ran empty: the returned records, in address order, or else a new chunk.
   void refill();
+  void make_room_to_return();
 
   // The records hold pointers: 8-byte steps keep each one aligned.
   std::size_t stride_;

@@ -15,29 +15,25 @@ void push_front(Cell* dim, Rank* r) {
   dim->ranks = r;
 }
 
-void drop_rank(Rank* r) {
+inline void drop_rank(Rank* r) {
   if (r->previous) r->previous->next = r->next;
   else r->dimension->ranks = r->next;
   if (r->next) r->next->previous = r->previous;
   free_record(r);
 }
 
-Rank* new_rank(Cell* dim, RankNode* head) {
+inline Rank* new_rank(Cell* dim, RankNode* head) {
   Rank* r = make_record<Rank>();
   r->head = r->tail = head;
   push_front(dim, r);
   return r;
 }
 
-// `node` and every descendant not yet in `r` take it.
-void set_rank(RankNode* node, Rank* r) {
-  if (!node->first_child) {
-    node->rank = r;
-    return;
-  }
+// The descendants of `node` not yet in `r` take it.
+[[gnu::noinline]] void set_rank_below(RankNode* node, Rank* r) {
   static std::vector<RankNode*> stack;
   stack.clear();
-  stack.push_back(node);
+  for (RankNode* c = node->first_child; c; c = c->next_sibling) stack.push_back(c);
   while (!stack.empty()) {
     RankNode* x = stack.back();
     stack.pop_back();
@@ -47,38 +43,59 @@ void set_rank(RankNode* node, Rank* r) {
   }
 }
 
-// Places `n` among p's children by the children order: p's own slice last; other slices by
-// container names; one slice's children in attach order.
-void attach(RankNode* p, RankNode* n) {
-  n->parent = p;
+// `node` and every descendant not yet in `r` take it.
+inline void set_rank(RankNode* node, Rank* r) {
+  if (node->rank == r) return;
+  node->rank = r;
+  if (node->first_child) set_rank_below(node, r);
+}
+
+// The child of `p` that a child `n` of another slice goes before, or null for the end.
+[[gnu::noinline]] RankNode* place_among_children(const RankNode* p, const RankNode* n) {
   const Slice* ps = p->cell->slice;
   const Slice* ns = n->cell->slice;
-  RankNode* before = nullptr;
-  if (ns != ps) {
-    for (RankNode* c = p->first_child; c; c = c->next_sibling) {
-      const Slice* cs = c->cell->slice;
-      if (cs == ns) continue;
-      if (cs == ps || compare_containers(cs, ns) > 0) {
-        before = c;
-        break;
-      }
-    }
+  for (RankNode* c = p->first_child; c; c = c->next_sibling) {
+    const Slice* cs = c->cell->slice;
+    if (cs == ns) continue;
+    if (cs == ps || compare_containers(cs, ns) > 0) return c;
   }
+  return nullptr;
+}
+
+// The sibling before `n`, or null. Siblings are linked one way only: a parent's children are few
+// (at most one per slice), and a node saves the room of a back link.
+inline RankNode* sibling_before(const RankNode* n) {
+  if (!n->parent) return nullptr;
+  RankNode* c = n->parent->first_child;
+  if (c == n) return nullptr;
+  while (c && c->next_sibling != n) c = c->next_sibling;
+  return c;
+}
+
+// Places `n` among p's children by the children order: p's own slice last; other slices by
+// container names; one slice's children in attach order.
+inline void attach(RankNode* p, RankNode* n) {
+  n->parent = p;
+  RankNode* before = n->cell->slice == p->cell->slice ? nullptr : place_among_children(p, n);
   n->next_sibling = before;
-  n->previous_sibling = before ? before->previous_sibling : p->last_child;
-  if (n->previous_sibling) n->previous_sibling->next_sibling = n;
-  else p->first_child = n;
-  if (before) before->previous_sibling = n;
-  else p->last_child = n;
+  if (!before) {
+    if (p->last_child) p->last_child->next_sibling = n;
+    else p->first_child = n;
+    p->last_child = n;
+  } else if (RankNode* after = sibling_before(before)) {
+    after->next_sibling = n;
+  } else {
+    p->first_child = n;
+  }
 }
 
 void take_out(RankNode* n) {
   RankNode* p = n->parent;
-  if (n->previous_sibling) n->previous_sibling->next_sibling = n->next_sibling;
+  RankNode* after = sibling_before(n);
+  if (after) after->next_sibling = n->next_sibling;
   else p->first_child = n->next_sibling;
-  if (n->next_sibling) n->next_sibling->previous_sibling = n->previous_sibling;
-  else p->last_child = n->previous_sibling;
-  n->parent = n->next_sibling = n->previous_sibling = nullptr;
+  if (p->last_child == n) p->last_child = after;
+  n->parent = n->next_sibling = nullptr;
 }
 
 // Marks the cycle just closed above `from`: each parent takes as ring successor the node it came
@@ -89,6 +106,13 @@ void mark_ring(RankNode* from) {
     y->ring = x;
     x = y;
   }
+}
+
+inline RankNode* find_position(const Cell* cell, const Cell* dim) {
+  if (dim == the_space->clone_dimension) return cell->clone_position;
+  for (const Position& p : cell->positions)
+    if (p.dimension == dim) return p.node;
+  return nullptr;
 }
 
 // A stamp no node holds. When the counter wraps round, every node's stamp is cleared first, so an
@@ -157,15 +181,12 @@ void free_position(RankNode* node) {
 
 RankNode* position_of(const Cell* cell, const Cell* dim) {
   if (!cell || !dim) return nullptr;
-  if (dim == the_space->clone_dimension) return cell->clone_position;
-  for (const Position& p : cell->positions)
-    if (p.dimension == dim) return p.node;
-  return nullptr;
+  return find_position(cell, dim);
 }
 
 RankNode* position_for(Cell* cell, Cell* dim) {
   if (!cell || !dim) return nullptr;
-  if (RankNode* n = position_of(cell, dim)) return n;
+  if (RankNode* n = find_position(cell, dim)) return n;
   return make_position(cell, dim);
 }
 
@@ -278,8 +299,9 @@ RankNode* next_position(const RankNode* node) {
 
 RankNode* previous_position(const RankNode* node) {
   if (!node) return nullptr;
-  const RankNode* s = node->previous_sibling && node->previous_sibling->ring ? node->previous_sibling : node;
-  RankNode* q = s->previous_sibling;
+  RankNode* before = sibling_before(node);
+  const RankNode* s = before && before->ring ? before : node;
+  RankNode* q = s == node ? before : sibling_before(s);
   if (!q) return node->parent;
   // Descending along a ring comes back to where it met the ring: stop just before that.
   const RankNode* entered = nullptr;

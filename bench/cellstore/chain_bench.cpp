@@ -20,6 +20,7 @@
 #include <fstream>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -68,32 +69,60 @@ Run map_insert_run(int n) {
   return r;
 }
 
+// The middle run by time (the mean of the middle two for an even count).
+Run median(std::vector<Run> runs) {
+  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+  const Run& low = runs[(runs.size() - 1) / 2];
+  const Run& high = runs[runs.size() / 2];
+  return Run{(low.seconds + high.seconds) / 2, (low.faults + high.faults) / 2};
+}
+
+void print_runs(const char* what, const std::vector<Run>& runs, int n) {
+  std::printf("  %-20s", what);
+  for (const Run& r : runs) std::printf(" %6.1f ns (%.4f faults)", r.seconds / n * 1e9, static_cast<double>(r.faults) / n);
+  std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int n = argc > 1 ? std::atoi(argv[1]) : 1000000;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   using namespace cellstore;
   Cell* dim = create_cell(dimension_slice(), -1, "d.2");
   register_dimension("d.2", dim);
-  Slice* slice = create_slice(create_account(create_server("bench"), "a"), "chain");
+  Account* account = create_account(create_server("bench"), "a");
 
-  Run map_before = map_insert_run(n);
-  long rss_before = resident_bytes();
+  // Map and chain take turns, each on fresh memory, and their medians are compared: a busy
+  // moment of the machine weighs on neither side alone. Every round builds a new chain of new
+  // cells in a slice of its own; the first one is kept for the figures below.
+  std::vector<Run> maps, builds;
+  Slice* slice = nullptr;
   Cell* first = nullptr;
-  Run build = fresh_run([&] {
-    Cell* prev = create_cell(slice, -1, "12345678");
-    first = prev;
-    for (int i = 1; i < n; ++i) {
-      Cell* c = create_cell(slice, -1, "12345678");
-      link(position_for(c, dim), position_for(prev, dim));
-      prev = c;
+  long resident = 0;
+  for (int round = 0; round < rounds; ++round) {
+    maps.push_back(map_insert_run(n));
+    Slice* chain = create_slice(account, "chain " + std::to_string(round));
+    long rss_before = resident_bytes();
+    Cell* head = nullptr;
+    builds.push_back(fresh_run([&] {
+      Cell* prev = create_cell(chain, -1, "12345678");
+      head = prev;
+      for (int i = 1; i < n; ++i) {
+        Cell* c = create_cell(chain, -1, "12345678");
+        link(position_for(c, dim), position_for(prev, dim));
+        prev = c;
+      }
+    }));
+    if (round == 0) {
+      resident = resident_bytes() - rss_before;
+      slice = chain;
+      first = head;
     }
-  });
-  long rss_after = resident_bytes();
-  Run map_after = map_insert_run(n);
-  // The faster of the two map runs, so that noise never flatters the store.
-  const Run& map = map_before.seconds < map_after.seconds ? map_before : map_after;
+  }
+  const Run map = median(maps);
+  const Run build = median(builds);
 
   Run undo_all = fresh_run([&] {
     while (undo(slice)) {
@@ -105,16 +134,18 @@ int main(int argc, char** argv) {
   });
 
   auto per = [&](double total) { return total / n; };
-  std::printf("cells %d, log records %zu\n", n, slice->log.size());
-  std::printf("unordered_map insert   %8.1f ns per entry   (runs before and after the chain: %.1f and %.1f ns, %.4f and %.4f faults per entry)\n",
-              per(map.seconds) * 1e9, per(map_before.seconds) * 1e9, per(map_after.seconds) * 1e9, per(map_before.faults), per(map_after.faults));
-  std::printf("build chain            %8.1f ns per cell    ratio %.2f (limit 4; %.4f faults per cell)\n",
+  std::printf("cells %d, log records %zu, %d rounds\n", n, slice->log.size(), rounds);
+  print_runs("map runs", maps, n);
+  print_runs("chain runs", builds, n);
+  std::printf("unordered_map insert   %8.1f ns per entry   (median; %.4f faults per entry)\n", per(map.seconds) * 1e9,
+              per(map.faults));
+  std::printf("build chain            %8.1f ns per cell    ratio %.2f (limit 4; median; %.4f faults per cell)\n",
               per(build.seconds) * 1e9, build.seconds / map.seconds, per(build.faults));
   std::printf("undo whole chain       %8.1f ns per cell    ratio %.2f (limit 4; %.4f faults per cell)\n",
               per(undo_all.seconds) * 1e9, undo_all.seconds / map.seconds, per(undo_all.faults));
   std::printf("redo whole chain       %8.1f ns per cell    ratio %.2f (limit 4; %.4f faults per cell)\n",
               per(redo_all.seconds) * 1e9, redo_all.seconds / map.seconds, per(redo_all.faults));
-  std::printf("resident memory        %8.1f bytes per cell (limit 400)\n", per(static_cast<double>(rss_after - rss_before)));
+  std::printf("resident memory        %8.1f bytes per cell (limit 400)\n", per(static_cast<double>(resident)));
   std::printf("fresh pages            %8.1f bytes per cell building, %.1f per map entry\n", per(build.faults * 4096.0),
               per(map.faults * 4096.0));
 
@@ -127,7 +158,7 @@ int main(int argc, char** argv) {
   PyDict_SetItemString(globals, "n", PyLong_FromLong(n));
   const char* script = R"py(
 import kr, time
-c = kr.cell('bench', 'a', 'chain', first_id)
+c = kr.cell('bench', 'a', 'chain 0', first_id)
 steps = 0
 t = time.perf_counter()
 while True:
