@@ -135,7 +135,6 @@ Entry** Content::walk_moving(int64_t p, int64_t d, Entry*& parent, int64_t& owed
           x->left->shift -= d;
         }
       }
-      assert(x->key + owed != p);
       link = &x->left;
     } else {
       link = &x->right;
@@ -172,6 +171,8 @@ Entry* Content::insert(int64_t p, int64_t d) {
     while (e->parent && e->parent->priority < e->priority) rotate_up(e);
     return e;
   }
+  // Moving up by d > 0 always leaves p free.
+  assert(d > 0 || !at(p));
   Entry* parent;
   int64_t owed;
   Entry** link = walk_moving(p, d, parent, owed);

@@ -69,6 +69,8 @@ Chunk* chunk_containing(const Permascroll& p, int64_t offset) {
 }
 
 Chunk* split(Permascroll& p, int64_t offset) {
+  // Typing splits where the newest chunk starts and where the text ends: nothing to cut.
+  if (p.last && offset == p.last->start) return p.last;
   Chunk* c = chunk_containing(p, offset);
   return c ? split(*c, offset) : nullptr;
 }

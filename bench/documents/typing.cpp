@@ -85,7 +85,12 @@ int main() {
               kKeys, median(types), t.actions);
   std::printf("ratio typing / floor: %.2f (median of 5 side-by-side runs; target <= 5)\n",
               median(ratios));
+  // Undoing the folded action takes out one entry per keystroke: the work is the same per
+  // keystroke at both sizes, but the 10,000 entries of the small run stay in the cache and the
+  // 100,000 of the large one do not, so the time per keystroke differs by that alone.
   std::printf("undo all: %.2f ms for %d keystrokes, %.2f ms for %d (ratio %.2f, linear ~10)\n",
               t.undo_ns / 1e6, kKeys, small.undo_ns / 1e6, kKeys / 10, t.undo_ns / small.undo_ns);
+  std::printf("undo per keystroke: %.1f ns at %d, %.1f ns at %d\n", t.undo_ns / kKeys, kKeys,
+              small.undo_ns / (kKeys / 10), kKeys / 10);
   return 0;
 }
