@@ -94,9 +94,9 @@ int main() {
     ratios.push_back(larges.back() / smalls.back());
   }
   std::printf("%d inserts at random positions in batches of %d\n", kInserts, kBatch);
-  std::printf("strand of 1,000 entries (rebuilt for each batch): %.0f ns per insert (median of 5)\n",
+  std::printf("strand of 1,000 entries (new for each batch): %.0f ns per insert (median of 5)\n",
               median(smalls));
-  std::printf("strand of 100,000 entries (growing to about 110,000): %.0f ns per insert (median of 5)\n",
+  std::printf("strand of 100,000 entries (growing to 110,000): %.0f ns per insert (median of 5)\n",
               median(larges));
   std::printf("ratio 100,000 / 1,000: %.2f (median of 5 side-by-side runs; target <= 3)\n",
               median(ratios));
