@@ -27,7 +27,7 @@ public:
   uint32_t append(std::string_view text) {
     if (text.size() > static_cast<std::size_t>(end_ - next_)) return append_elsewhere(text);
     uint32_t at = next_offset_;
-    if (!text.empty()) std::memcpy(next_, text.data(), text.size());
+    copy(next_, text);
     next_ += text.size();
     next_offset_ += static_cast<uint32_t>(text.size());
     return at;
@@ -44,6 +44,23 @@ public:
   }
 
 private:
+  // Most texts are short: those are copied without a call.
+  static void copy(char* to, std::string_view text) {
+    std::size_t n = text.size();
+    const char* from = text.data();
+    if (n >= 8 && n <= 16) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n > 16) {
+      std::memcpy(to, from, n);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+  }
+
   struct Slot {
     char* begin;
     char* written;  // end of what is stored; for the current chunk, next_ says it

@@ -18,7 +18,7 @@ public:
   Pool& operator=(const Pool&) = delete;
   ~Pool();
 
-  void* take() {
+  [[gnu::always_inline]] void* take() {
     if (next_ == end_ && free_.empty()) refill();
     if (next_ != end_) {
       void* record = next_;
@@ -29,7 +29,7 @@ public:
     free_.pop_back();
     return record;
   }
-  void give_back(void* record) {
+  [[gnu::always_inline]] void give_back(void* record) {
     if (returned_.size() == returned_.capacity()) make_room_to_return();
     returned_.push_back(record);
   }
@@ -55,19 +55,20 @@ private:
 // The pool of records of `words` 4-byte words.
 Pool& pool_for_words(std::size_t words);
 
+// Inline on the hot paths, where records are made and freed for every cell.
 template <class T>
-Pool& pool_of() {
+[[gnu::always_inline]] inline Pool& pool_of() {
   static Pool& pool = pool_for_words((sizeof(T) + 3) / 4);
   return pool;
 }
 
 template <class T, class... Args>
-T* make_record(Args&&... args) {
+[[gnu::always_inline]] inline T* make_record(Args&&... args) {
   return new (pool_of<T>().take()) T(std::forward<Args>(args)...);
 }
 
 template <class T>
-void free_record(T* record) {
+[[gnu::always_inline]] inline void free_record(T* record) {
   if (!record) return;
   record->~T();
   pool_of<T>().give_back(record);

@@ -158,6 +158,8 @@ RankNode* make_position(Cell* cell, Cell* dim) {
   n->rank = new_rank(dim, n);
   if (dim == the_space->clone_dimension) {
     cell->clone_position = n;
+  } else if (cell->positions.empty()) {  // most cells stand in one dimension
+    cell->positions.insert(cell->positions.begin(), Position{dim, n});
   } else {
     auto at = std::lower_bound(cell->positions.begin(), cell->positions.end(), dim,
                                [](const Position& p, const Cell* d) { return std::less<const Cell*>()(p.dimension, d); });

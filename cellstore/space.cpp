@@ -26,6 +26,36 @@ Record* create_named(Table& table, const std::string& name, Init&& init) {
   return table.insert(name, std::move(record)).get();
 }
 
+std::string_view up_to_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
+
+// Logs, in the head's slice (nothing undone there), the removal of the head's value and the
+// insertion of `text`: both records even when the text is the old value, none for an empty one.
+void log_value(Slice* slice, Cell* head, std::string_view text) {
+  // Both texts go to the log text before either record is applied: `text` may be a view of the
+  // value that the unedit removes.
+  auto edit = [&](uint16_t direction, std::string_view t) {
+    LogRecord r;
+    r.kind = RecordKind::edit;
+    r.direction = direction;
+    r.text_offset = slice->log_text.append(t);
+    r.first.cell = head;
+    r.second.edit = {0, static_cast<uint32_t>(t.size())};
+    return r;
+  };
+  if (head->value.empty()) {
+    if (!text.empty()) log(slice, edit(0, text));
+    return;
+  }
+  LogRecord unedit = edit(1, head->value);
+  if (text.empty()) {
+    log(slice, unedit);
+    return;
+  }
+  LogRecord insert = edit(0, text);
+  log(slice, unedit);
+  log(slice, insert);
+}
+
 }  // namespace
 
 CellSpace* the_space = nullptr;
@@ -112,23 +142,25 @@ Cell* create_cell(Slice* slice, int32_t id, std::string_view value) {
   if (!slice) return nullptr;
   settle(slice);
   if (id == -1) id = slice->last_id + 1;
-  Cell** found = slice->cells.find(id);
-  if (found && !(*found)->destroyed) return *found;
+  bool made;
+  Cell* c = slice->cells.find_or_insert(
+      id,
+      [&] {
+        Cell* fresh = make_record<Cell>();
+        fresh->slice = slice;
+        fresh->id = id;
+        return fresh;
+      },
+      made);
+  if (!made && !c->destroyed) return c;
   if (id > slice->last_id) slice->last_id = id;
-  Cell* c;
-  if (found) {
-    c = *found;
-  } else {
-    c = make_record<Cell>();
-    c->slice = slice;
-    c->id = id;
-    slice->cells.insert(id, c);
-  }
   LogRecord r;
   r.kind = RecordKind::create;
   r.first.cell = c;
   log(slice, r);
-  set_value(c, value);
+  // A new cell is its own clone head, and its slice has nothing undone.
+  if (c->clone_position) set_value(c, value);
+  else log_value(slice, c, up_to_nul(value));
   return c;
 }
 
@@ -159,7 +191,6 @@ bool destroy_cell(Slice* slice, int32_t id) {
 
 void set_value(Cell* cell, std::string_view text) {
   if (!cell) return;
-  text = text.substr(0, text.find('\0'));
   // Redo what was undone before reading the old value, so the unedit removes what is there.
   Cell* head;
   Slice* slice;
@@ -167,22 +198,7 @@ void set_value(Cell* cell, std::string_view text) {
     head = clone_head_of(cell);
     slice = head->slice;
   } while (settle(slice));
-  // Both texts go to the log text before either record is applied: `text` may be a view of the
-  // value that the unedit removes.
-  auto edit = [&](uint16_t direction, std::string_view t) {
-    LogRecord r;
-    r.kind = RecordKind::edit;
-    r.direction = direction;
-    r.text_offset = slice->log_text.append(t);
-    r.first.cell = head;
-    r.second.edit = {0, static_cast<uint32_t>(t.size())};
-    return r;
-  };
-  bool had_value = !head->value.empty();
-  LogRecord unedit = had_value ? edit(1, head->value) : LogRecord{};
-  LogRecord insert = text.empty() ? LogRecord{} : edit(0, text);
-  if (had_value) log(slice, unedit);
-  if (!text.empty()) log(slice, insert);
+  log_value(slice, head, up_to_nul(text));
 }
 
 const std::string& value_of(const Cell* cell) {

@@ -65,17 +65,29 @@ public:
   }
   const Value* find(const Key& key) const { return const_cast<HashTable*>(this)->find(key); }
 
-  // Enters a key that is not in the table yet. The returned pointer stays valid until the next
+  // Enters a key that is not in the table yet. The returned reference stays valid until the next
   // insertion.
   Value& insert(const Key& key, Value value) {
     if (entries_.size() + 1 > buckets_.size()) grow();
-    uint32_t index = static_cast<uint32_t>(entries_.size());
-    Entry& entry = entries_.emplace_back(Entry{key, none, std::move(value)});
-    // Appended to the end of its bucket's chain.
+    return append(end_of_chain(key), key, std::move(value));
+  }
+
+  // The value stored under `key`; when there is none, `make()` gives the value entered. `added`
+  // says which. The reference stays valid until the next insertion.
+  template <class Make>
+  Value& find_or_insert(const Key& key, Make&& make, bool& added) {
     uint32_t* slot = &buckets_[bucket_of_(Hash{}(key))];
-    while (*slot != none) slot = &entries_[*slot].next;
-    *slot = index;
-    return entry.value;
+    for (; *slot != none; slot = &entries_[*slot].next)
+      if (entries_[*slot].key == key) {
+        added = false;
+        return entries_[*slot].value;
+      }
+    added = true;
+    if (entries_.size() + 1 > buckets_.size()) {
+      grow();
+      slot = end_of_chain(key);
+    }
+    return append(slot, key, make());
   }
 
   std::size_t size() const { return entries_.size(); }
@@ -95,13 +107,35 @@ public:
   }
 
 private:
+  uint32_t* end_of_chain(const Key& key) {
+    uint32_t* slot = &buckets_[bucket_of_(Hash{}(key))];
+    while (*slot != none) slot = &entries_[*slot].next;
+    return slot;
+  }
+
+  // A new entry at `slot`, the end of its bucket's chain.
+  Value& append(uint32_t* slot, const Key& key, Value value) {
+    uint32_t index = static_cast<uint32_t>(entries_.size());
+    Entry& entry = entries_.emplace_back(Entry{key, none, std::move(value)});
+    *slot = index;
+    return entry.value;
+  }
+
   // Rehashes into a larger prime bucket count. Entries sharing a new bucket keep the order in
   // which a listing saw them: they are taken in reverse listing order (old buckets from the last,
   // each chain reversed first) and put in front of their new chain.
-  void grow() {
+  [[gnu::noinline]] void grow() {
     Modulo bucket_of(prime_at_least(static_cast<uint32_t>(buckets_.size() * 2 + 1)));
     std::vector<uint32_t> buckets(bucket_of.divisor(), none);
     for (std::size_t old = buckets_.size(); old-- > 0;) {
+      uint32_t first = buckets_[old];
+      if (first == none) continue;
+      if (Entry& only = entries_[first]; only.next == none) {  // most chains hold one entry
+        uint32_t& head = buckets[bucket_of(Hash{}(only.key))];
+        only.next = head;
+        head = first;
+        continue;
+      }
       uint32_t reversed = none;
       for (uint32_t e = buckets_[old]; e != none;) {
         uint32_t next = entries_[e].next;

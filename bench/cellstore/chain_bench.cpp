@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
   for (int round = 0; round < rounds; ++round) {
     maps.push_back(map_insert_run(n));
     Slice* chain = create_slice(account, "chain " + std::to_string(round));
+    malloc_trim(0);  // what the map freed is not the chain's
     long rss_before = resident_bytes();
     Cell* head = nullptr;
     builds.push_back(fresh_run([&] {
