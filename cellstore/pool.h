@@ -39,6 +39,7 @@ public:
 private:
   // The free list ran empty: the returned records, in address order, or else a new chunk.
   void refill();
+  // Grows the returned list; kept off the inline path.
   void make_room_to_return();
 
   // The records hold pointers: 8-byte steps keep each one aligned.

@@ -158,7 +158,7 @@ Cell* create_cell(Slice* slice, int32_t id, std::string_view value) {
   r.kind = RecordKind::create;
   r.first.cell = c;
   log(slice, r);
-  // A new cell is its own clone head, and its slice has nothing undone.
+  // Without a clone position the cell is its own head, and its slice was settled above.
   if (c->clone_position) set_value(c, value);
   else log_value(slice, c, up_to_nul(value));
   return c;

@@ -30,13 +30,24 @@ TEST(Modulo, MatchesTheRemainderEverywhere) {
 
 // The listing order a table must show: entries stay in bucket order at the current bucket count,
 // each bucket in the order the listing saw its entries before (insertion order at first). A new
-// key joins the end of its bucket.
+// key joins the end of its bucket, whether entered by insert or by find_or_insert, and
+// find_or_insert makes nothing for a key already there.
 template <class Key, class Hash>
 void expect_model_order(const std::vector<Key>& keys) {
   HashTable<Key, int, Hash> table;
   std::vector<Key> model;
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    table.insert(keys[i], static_cast<int>(i));
+    bool added = false;
+    if (i % 2 == 0) {
+      table.insert(keys[i], static_cast<int>(i));
+    } else {
+      int& v = table.find_or_insert(keys[i], [&] { return static_cast<int>(i); }, added);
+      ASSERT_TRUE(added);
+      ASSERT_EQ(v, static_cast<int>(i));
+    }
+    int& again = table.find_or_insert(keys[i / 2], [] { return -1; }, added);
+    ASSERT_FALSE(added);
+    ASSERT_EQ(again, static_cast<int>(i / 2));
     model.push_back(keys[i]);
     auto bucket = [&](const Key& k) { return Hash{}(k) % table.bucket_count(); };
     std::stable_sort(model.begin(), model.end(), [&](const Key& a, const Key& b) { return bucket(a) < bucket(b); });
