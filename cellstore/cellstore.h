@@ -104,12 +104,12 @@ struct Cell {
   int32_t id = 0;                   // may sit in the last bytes of `positions`, which it leaves free
   int32_t refs = 0;                 // holders: handles, vunits, globals, log records
   uint8_t destroyed = 1;
-  Rank* ranks = nullptr;            // front of the rank list when this cell serves as a dimension
+  uint8_t has_rank_list = 0;        // it has served as a dimension: the cell space lists its ranks
   RankNode* clone_position = nullptr;
   std::string value;                // never holds a NUL byte
 };
 // Every cell of a long chain is one of these: keep it small.
-static_assert(sizeof(void*) != 8 || sizeof(Cell) <= 88);
+static_assert(sizeof(void*) != 8 || sizeof(Cell) <= 80);
 
 // One cell's place in the tree of one rank. `ring` is set exactly on the nodes of the cycle a
 // ring-closing change made, to the node that follows around the ring.
@@ -127,7 +127,7 @@ struct RankNode {
 // One per cell and dimension of a long chain: keep it to a cache line.
 static_assert(sizeof(void*) != 8 || sizeof(RankNode) <= 64);
 
-// One tree along a dimension; a dimension cell's ranks form a list, newest first.
+// One tree along a dimension; a dimension cell's ranks form a list, newest first (`ranks_of`).
 struct Rank {
   Cell* dimension = nullptr;
   RankNode* head = nullptr;  // the root; on a ring, the node at which the ring was closed
@@ -197,6 +197,11 @@ struct CellSpace {
   HashTable<std::string, std::unique_ptr<Server>, NameHash> servers;
   HashTable<std::string, Cell*, NameHash> dimensions;  // dimkeys
   Cell* clone_dimension = nullptr;                     // held (one reference) for the run
+  // The front of each dimension cell's rank list. Only cells serving as dimensions have one, so
+  // the lists start here rather than in every cell; the last one used is kept at hand.
+  HashTable<const Cell*, Rank*, AddressHash<Cell>> rank_lists;
+  const Cell* last_dimension = nullptr;
+  Rank** last_rank_list = nullptr;
   uint32_t walk_stamp = 0;  // the last stamp a walk gave its nodes; wrapping round clears them all
   // Called after each record is logged, when set. Each slice keeps its own log; this is where
   // the order of changes across slices can be followed.
@@ -287,6 +292,8 @@ Cell* clone_dimension();
 
 enum class Dir : uint8_t { pos, neg };
 
+// The ranks of dimension `dim`, newest first (follow `next`); null when it has none.
+Rank* ranks_of(const Cell* dim);
 // The node of `cell` along `dim` (the clone position for the clone dimension), or null.
 RankNode* position_of(const Cell* cell, const Cell* dim);
 // As position_of, making a node heading a new rank of its own when there is none. Null when

@@ -7,17 +7,30 @@
 namespace cellstore {
 namespace {
 
+// The front of the dimension's rank list, made empty on first use.
+inline Rank*& rank_list(Cell* dim) {
+  CellSpace& s = *the_space;
+  if (dim != s.last_dimension) {
+    bool added;
+    s.last_rank_list = &s.rank_lists.find_or_insert(dim, [] { return static_cast<Rank*>(nullptr); }, added);
+    s.last_dimension = dim;
+    dim->has_rank_list = 1;
+  }
+  return *s.last_rank_list;
+}
+
 void push_front(Cell* dim, Rank* r) {
+  Rank*& front = rank_list(dim);
   r->dimension = dim;
   r->previous = nullptr;
-  r->next = dim->ranks;
-  if (dim->ranks) dim->ranks->previous = r;
-  dim->ranks = r;
+  r->next = front;
+  if (front) front->previous = r;
+  front = r;
 }
 
 inline void drop_rank(Rank* r) {
   if (r->previous) r->previous->next = r->next;
-  else r->dimension->ranks = r->next;
+  else rank_list(r->dimension) = r->next;
   if (r->next) r->next->previous = r->previous;
   free_record(r);
 }
@@ -179,6 +192,12 @@ void free_position(RankNode* node) {
   }
   drop_rank(node->rank);
   free_record(node);
+}
+
+Rank* ranks_of(const Cell* dim) {
+  if (!dim || !dim->has_rank_list) return nullptr;
+  Rank* const* front = the_space->rank_lists.find(dim);
+  return front ? *front : nullptr;
 }
 
 RankNode* position_of(const Cell* cell, const Cell* dim) {

@@ -83,21 +83,23 @@ CellSpace::CellSpace() {
 
 CellSpace::~CellSpace() {
   torn_down = true;
-  // Ranks hang off dimension cells and nodes off cells; each is freed exactly once, by its owner.
+  // Nodes hang off cells and ranks off the dimensions' lists; each is freed exactly once.
   servers.visit([](const std::string&, std::unique_ptr<Server>& s) {
     s->accounts.visit([](const std::string&, std::unique_ptr<Account>& a) {
       a->slices.visit([](const std::string&, std::unique_ptr<Slice>& sl) { sl.reset(); });
     });
   });
-}
-
-Slice::~Slice() {
-  cells.visit([](int32_t, Cell*& c) {
-    for (Rank* r = c->ranks; r;) {
+  rank_lists.visit([](const Cell*, Rank*& front) {
+    for (Rank* r = front; r;) {
       Rank* next = r->next;
       free_record(r);
       r = next;
     }
+  });
+}
+
+Slice::~Slice() {
+  cells.visit([](int32_t, Cell*& c) {
     for (Position& p : c->positions) free_record(p.node);
     free_record(c->clone_position);
     free_record(c);

@@ -43,6 +43,13 @@ struct NameHash {
 struct IdHash {
   uint32_t operator()(int32_t id) const { return static_cast<uint32_t>(id); }
 };
+template <class T>
+struct AddressHash {
+  uint32_t operator()(const T* p) const {
+    auto a = reinterpret_cast<uintptr_t>(p);
+    return static_cast<uint32_t>(a >> 3) ^ static_cast<uint32_t>(a >> 35);
+  }
+};
 
 template <class Key, class Value, class Hash>
 class HashTable {
@@ -65,15 +72,15 @@ public:
   }
   const Value* find(const Key& key) const { return const_cast<HashTable*>(this)->find(key); }
 
-  // Enters a key that is not in the table yet. The returned reference stays valid until the next
-  // insertion.
+  // Enters a key that is not in the table yet. Values never move: the returned reference stays
+  // valid for the life of the table.
   Value& insert(const Key& key, Value value) {
     if (entries_.size() + 1 > buckets_.size()) grow();
     return append(end_of_chain(key), key, std::move(value));
   }
 
   // The value stored under `key`; when there is none, `make()` gives the value entered. `added`
-  // says which. The reference stays valid until the next insertion.
+  // says which.
   template <class Make>
   Value& find_or_insert(const Key& key, Make&& make, bool& added) {
     uint32_t* slot = &buckets_[bucket_of_(Hash{}(key))];

@@ -155,9 +155,9 @@ void write_binary(Output& output) {
   });
   std::vector<Cell*> following;
   each_cell([&](Cell* dim) {
-    if (!dim->ranks) return;
+    if (!cellstore::ranks_of(dim)) return;
     put_int32(out, number[dim]);
-    for (const cellstore::Rank* r = dim->ranks; r; r = r->next) {
+    for (const cellstore::Rank* r = cellstore::ranks_of(dim); r; r = r->next) {
       put_int32(out, number[r->head->cell]);
       following.clear();
       cellstore::following(r->head, cellstore::Dir::pos, -1, following);

@@ -371,6 +371,41 @@ TEST(Clones, ACloneShowsAndWritesItsHead) {
   EXPECT_EQ(clone_head_of(plain), plain);
 }
 
+// Positions made in two dimensions by turns: each dimension lists its own ranks, newest first,
+// and a rank that a link takes away leaves its own list only.
+TEST(Ranks, EachDimensionListsItsOwnRanksNewestFirst) {
+  World w = world();
+  Cell* other = w.cell("d.other");
+  Cell* a = w.cell("a");
+  Cell* b = w.cell("b");
+  Cell* c = w.cell("c");
+  auto heads = [](const Cell* dim) {
+    Cells out;
+    for (const Rank* r = ranks_of(dim); r; r = r->next) {
+      EXPECT_EQ(r->dimension, dim);
+      EXPECT_EQ(r->previous, out.empty() ? nullptr : position_of(out.back(), dim)->rank);
+      out.push_back(r->head->cell);
+    }
+    return out;
+  };
+  for (Cell* x : {a, b, c}) {
+    position_for(x, w.dim);
+    position_for(x, other);
+  }
+  EXPECT_EQ(heads(w.dim), (Cells{c, b, a}));
+  EXPECT_EQ(heads(other), (Cells{c, b, a}));
+  hang(b, a, w.dim);
+  EXPECT_EQ(heads(w.dim), (Cells{c, a}));
+  EXPECT_EQ(heads(other), (Cells{c, b, a}));
+  hang(a, c, other);
+  EXPECT_EQ(heads(other), (Cells{c, b}));
+  EXPECT_EQ(heads(w.dim), (Cells{c, a}));
+  undo(w.main);
+  EXPECT_EQ(heads(other), (Cells{a, c, b}));  // unlinked: a heads a new rank at the front
+  EXPECT_EQ(ranks_of(a), nullptr);            // never a dimension
+  EXPECT_EQ(ranks_of(nullptr), nullptr);
+}
+
 TEST(Positions, AreMadeOnDemand) {
   World w = world();
   Cell* a = w.cell();
@@ -378,7 +413,7 @@ TEST(Positions, AreMadeOnDemand) {
   RankNode* n = position_for(a, w.dim);
   EXPECT_EQ(position_for(a, w.dim), n);
   EXPECT_EQ(n->rank->head, n);
-  EXPECT_EQ(w.dim->ranks, n->rank);
+  EXPECT_EQ(ranks_of(w.dim), n->rank);
   EXPECT_EQ(position_for(a, nullptr), nullptr);
   EXPECT_EQ(position_for(a, clone_dimension()), a->clone_position);
 }
