@@ -7,16 +7,18 @@
 namespace cellstore {
 namespace {
 
+[[gnu::noinline]] Rank*& look_up_rank_list(Cell* dim) {
+  CellSpace& s = *the_space;
+  bool added;
+  s.last_rank_list = &s.rank_lists.find_or_insert(dim, [] { return static_cast<Rank*>(nullptr); }, added);
+  s.last_dimension = dim;
+  dim->has_rank_list = 1;
+  return *s.last_rank_list;
+}
+
 // The front of the dimension's rank list, made empty on first use.
 inline Rank*& rank_list(Cell* dim) {
-  CellSpace& s = *the_space;
-  if (dim != s.last_dimension) {
-    bool added;
-    s.last_rank_list = &s.rank_lists.find_or_insert(dim, [] { return static_cast<Rank*>(nullptr); }, added);
-    s.last_dimension = dim;
-    dim->has_rank_list = 1;
-  }
-  return *s.last_rank_list;
+  return dim == the_space->last_dimension ? *the_space->last_rank_list : look_up_rank_list(dim);
 }
 
 void push_front(Cell* dim, Rank* r) {
@@ -28,7 +30,7 @@ void push_front(Cell* dim, Rank* r) {
   front = r;
 }
 
-inline void drop_rank(Rank* r) {
+[[gnu::always_inline]] inline void drop_rank(Rank* r) {
   if (r->previous) r->previous->next = r->next;
   else rank_list(r->dimension) = r->next;
   if (r->next) r->next->previous = r->previous;
