@@ -2,6 +2,7 @@
 // build, undo and redo cost per cell against inserting into std::unordered_map<int32_t, int32_t>
 // in the same run; resident bytes per cell (change log included); and the cost of one
 // kr.next(c, "d.2") step from Python against a pure-Python dict walk of the same length.
+// Arguments: the number of cells (1,000,000) and of rounds of map and chain runs (5).
 //
 // Both builds run on fresh memory: before each, the allocator gives every free page back to the
 // kernel, so neither reuses what an earlier run freed and each pays the faults of the pages it
@@ -87,7 +88,7 @@ void print_runs(const char* what, const std::vector<Run>& runs, int n) {
 
 int main(int argc, char** argv) {
   const int n = argc > 1 ? std::atoi(argv[1]) : 1000000;
-  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   using namespace cellstore;
   Cell* dim = create_cell(dimension_slice(), -1, "d.2");
