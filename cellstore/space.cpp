@@ -2,6 +2,7 @@
 #include "cellstore/pool.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace cellstore {
 namespace {
@@ -26,7 +27,21 @@ Record* create_named(Table& table, const std::string& name, Init&& init) {
   return table.insert(name, std::move(record)).get();
 }
 
-std::string_view up_to_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
+// `text` up to its first NUL byte. Values are mostly short: those are scanned eight bytes at a
+// time without a call.
+std::string_view up_to_nul(std::string_view text) {
+  const char* p = text.data();
+  std::size_t n = text.size();
+  if (n > 64) return text.substr(0, text.find('\0'));
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    if ((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) break;  // a zero byte in it
+  }
+  while (i < n && p[i] != '\0') ++i;
+  return text.substr(0, i);
+}
 
 // Logs, in the head's slice (nothing undone there), the removal of the head's value and the
 // insertion of `text`: both records even when the text is the old value, none for an empty one.

@@ -214,6 +214,26 @@ TEST(Values, SetValueLogsUneditThenEditAndStopsAtNul) {
   EXPECT_EQ(c->value, "");
 }
 
+// Every length up to past the longest text scanned word by word, with a NUL at every place and
+// with none: creating a cell and setting a value both keep what comes before the first NUL.
+TEST(Values, EveryWayInStopsAtTheFirstNul) {
+  World w = world();
+  Cell* c = w.cell("x");
+  for (std::size_t size = 0; size <= 80; ++size) {
+    std::string text(size, 'v');
+    for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + i % 26);
+    for (std::size_t nul = 0; nul <= size; ++nul) {
+      std::string with = text;
+      if (nul < size) with[nul] = '\0';
+      if (nul + 2 < size) with[nul + 2] = '\0';  // a later NUL changes nothing
+      const std::string want = text.substr(0, nul);
+      set_value(c, with);
+      ASSERT_EQ(c->value, want) << size << " " << nul;
+      ASSERT_EQ(create_cell(w.main, -1, with)->value, want) << size << " " << nul;
+    }
+  }
+}
+
 TEST(Records, PoolsHandOutAlignedDistinctRecords) {
   World w = world();
   std::unordered_set<Cell*> seen;
