@@ -10,16 +10,21 @@
 namespace cellstore {
 namespace {
 
-void apply_edit(const Slice* slice, const LogRecord& r, bool reverse) {
+// Where an edit record's text goes in the value: its position, or the end when that is past it.
+std::size_t edit_place(const LogRecord& r) {
+  return std::min<std::size_t>(static_cast<uint32_t>(r.second.edit.position), r.first.cell->value.size());
+}
+
+void insert_text(const LogRecord& r, std::string_view text) {
   std::string& value = r.first.cell->value;
-  std::size_t at = std::min<std::size_t>(static_cast<uint32_t>(r.second.edit.position), value.size());
-  if (reverse) {
-    value.erase(at, r.second.edit.length);
-    return;
-  }
-  std::string_view text = slice->log_text.view(r.text_offset, r.second.edit.length);
+  std::size_t at = edit_place(r);
   if (at == value.size()) value.append(text);
   else value.insert(at, text);
+}
+
+void apply_edit(const Slice* slice, const LogRecord& r, bool reverse) {
+  if (reverse) r.first.cell->value.erase(edit_place(r), r.second.edit.length);
+  else insert_text(r, slice->log_text.view(r.text_offset, r.second.edit.length));
 }
 
 inline void apply(Slice* slice, const LogRecord& r, bool flip) {
@@ -76,8 +81,11 @@ bool redo_undone(Slice* slice) {
   return redid;
 }
 
-void log(Slice* slice, const LogRecord& record) {
-  if (!slice) return;
+namespace {
+
+// The record joins the end of the history, after whatever was undone is redone, and takes its
+// references.
+[[gnu::always_inline]] inline LogRecord& append_record(Slice* slice, const LogRecord& record) {
   settle(slice);
   LogRecord& r = slice->log.emplace_back(record);
   if (names_cell(r)) ++r.first.cell->refs;
@@ -85,9 +93,27 @@ void log(Slice* slice, const LogRecord& record) {
     ++r.first.node->log_refs;
     ++r.second.node->log_refs;
   }
-  apply(slice, r, false);
+  return r;
+}
+
+[[gnu::always_inline]] inline void count_applied(Slice* slice, const LogRecord& r) {
   ++slice->log_position;
   if (the_space->log_listener) the_space->log_listener(slice, r);
+}
+
+}  // namespace
+
+void log(Slice* slice, const LogRecord& record) {
+  if (!slice) return;
+  LogRecord& r = append_record(slice, record);
+  apply(slice, r, false);
+  count_applied(slice, r);
+}
+
+void log_edit(Slice* slice, const LogRecord& record, std::string_view text) {
+  LogRecord& r = append_record(slice, record);
+  insert_text(r, text);
+  count_applied(slice, r);
 }
 
 const LogRecord* undo(Slice* slice) {

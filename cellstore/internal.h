@@ -32,6 +32,10 @@ RankNode* follow_last(RankNode* node);
 // The node's child in its own slice (always its last child), or null.
 RankNode* own_slice_child(const RankNode* node);
 
+// Logs an edit record (direction 0) as `log` does, where `text` is its text, already in the log
+// text and not part of the value it goes into: the value takes it without looking it up there.
+void log_edit(Slice* slice, const LogRecord& record, std::string_view text);
+
 // Record makers: log the record in the slice of the cell whose node moves.
 void log_link(RankNode* parent, RankNode* child);
 void log_unlink(RankNode* child);

@@ -58,7 +58,7 @@ void log_value(Slice* slice, Cell* head, std::string_view text) {
     return r;
   };
   if (head->value.empty()) {
-    if (!text.empty()) log(slice, edit(0, text));
+    if (!text.empty()) log_edit(slice, edit(0, text), text);
     return;
   }
   LogRecord unedit = edit(1, head->value);
