@@ -29,7 +29,7 @@ Record* create_named(Table& table, const std::string& name, Init&& init) {
 
 // `text` up to its first NUL byte. Values are mostly short: those are scanned eight bytes at a
 // time without a call.
-std::string_view up_to_nul(std::string_view text) {
+[[gnu::always_inline]] inline std::string_view up_to_nul(std::string_view text) {
   const char* p = text.data();
   std::size_t n = text.size();
   if (n > 64) return text.substr(0, text.find('\0'));
