@@ -1,11 +1,7 @@
 // The slice change log: records, apply in both directions, undo, redo, marks, discarding a log,
 // and the slice log file.
 #include "cellstore/internal.h"
-
-#include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "cellstore/output.h"
 
 namespace cellstore {
 namespace {
@@ -194,21 +190,9 @@ bool write_slice_log(const Slice* slice, const std::string* path) {
 }
 
 bool replace_file(const std::string& path, std::string_view bytes) {
-  std::string temporary = path + ".XXXXXX";
-  int fd = mkstemp(temporary.data());
-  if (fd < 0) return false;
-  mode_t mask = umask(0);
-  umask(mask);
-  bool ok = fchmod(fd, 0666 & ~mask) == 0;
-  for (std::size_t done = 0; ok && done < bytes.size();) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) ok = false;
-    else done += static_cast<std::size_t>(n);
-  }
-  ok = close(fd) == 0 && ok;
-  if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-  ::unlink(temporary.c_str());
-  return false;
+  Output out(path);
+  out.buffer.assign(bytes);
+  return out.commit();
 }
 
 }  // namespace cellstore

@@ -1,10 +1,12 @@
 // The binary cell file of the whole store.
 #include "cellstore/files/byte_io.h"
 #include "cellstore/files/common.h"
-#include "cellstore/files/output.h"
+#include "cellstore/output.h"
 
 
 namespace cellfiles {
+
+using cellstore::Output;
 namespace {
 
 using cellstore::Account;

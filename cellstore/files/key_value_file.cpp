@@ -1,10 +1,12 @@
 // The key/value cell file of one slice.
 #include "cellstore/files/common.h"
-#include "cellstore/files/output.h"
+#include "cellstore/output.h"
 
 #include <charconv>
 
 namespace cellfiles {
+
+using cellstore::Output;
 namespace {
 
 using cellstore::Cell;

@@ -1,11 +1,11 @@
-#include "cellstore/files/output.h"
+#include "cellstore/output.h"
 
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace cellfiles {
+namespace cellstore {
 
 Output::Output(const std::string& path) : path_(path), temporary_(path + ".XXXXXX") {
   fd_ = mkstemp(temporary_.data());
@@ -57,4 +57,4 @@ bool Output::commit() {
   return false;
 }
 
-}  // namespace cellfiles
+}  // namespace cellstore

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace cellfiles {
+namespace cellstore {
 
 class Output {
 public:
@@ -43,4 +43,4 @@ private:
   bool failed_ = false;
 };
 
-}  // namespace cellfiles
+}  // namespace cellstore
