@@ -37,6 +37,16 @@ void push_front(Cell* dim, Rank* r) {
   free_record(r);
 }
 
+// `r` takes `old`'s place in its dimension's rank list, and `old` leaves the list.
+void take_place_of(Rank* old, Rank* r) {
+  r->dimension = old->dimension;
+  r->previous = old->previous;
+  r->next = old->next;
+  if (r->previous) r->previous->next = r;
+  else rank_list(r->dimension) = r;
+  if (r->next) r->next->previous = r;
+}
+
 inline Rank* new_rank(Cell* dim, RankNode* head) {
   Rank* r = make_record<Rank>();
   r->head = r->tail = head;
@@ -63,6 +73,44 @@ inline void set_rank(RankNode* node, Rank* r) {
   if (node->rank == r) return;
   node->rank = r;
   if (node->first_child) set_rank_below(node, r);
+}
+
+// A pre-order walk of the tree under `root`, one node a step. A ring leads back to its head, the
+// root, which the walk passes only once.
+struct TreeWalk {
+  RankNode* root;
+  RankNode* at;
+
+  RankNode* not_root(RankNode* c) const { return c == root ? c->next_sibling : c; }
+
+  // Moves to the next node; false once the tree is walked. Each edge climbed was descended, so k
+  // steps cost O(k).
+  bool step() {
+    if (RankNode* c = not_root(at->first_child)) {
+      at = c;
+      return true;
+    }
+    for (RankNode* x = at; x != root; x = x->parent) {
+      if (RankNode* s = not_root(x->next_sibling)) {
+        at = s;
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+// Whether the tree under `cut` has more nodes than the one under `rest`, found by walking both
+// together until one ends: the cost is that of the smaller.
+bool cut_off_is_bigger(RankNode* rest, RankNode* cut) {
+  TreeWalk a{rest, rest};
+  TreeWalk b{cut, cut};
+  for (;;) {
+    bool more_rest = a.step();
+    bool more_cut = b.step();
+    if (!more_cut) return false;
+    if (!more_rest) return true;
+  }
 }
 
 // The child of `p` that a child `n` of another slice goes before, or null for the end.
@@ -242,12 +290,27 @@ void apply_unlink(RankNode* n) {
   }
   Rank* old = n->rank;
   take_out(n);
-  Rank* r = new_rank(old->dimension, n);
-  set_rank(n, r);
-  r->tail = follow_last(n);
-  // n lay on the old last-child path exactly when the old tail is n's tail; the path then ends
-  // below p.
-  if (old->tail == r->tail) old->tail = follow_last(p);
+  Rank* r = make_record<Rank>();
+  if (!cut_off_is_bigger(old->head, n)) {
+    push_front(old->dimension, r);
+    r->head = n;
+    set_rank(n, r);
+    r->tail = follow_last(n);
+    // n lay on the old last-child path exactly when the old tail is n's tail; the path then ends
+    // below p.
+    if (old->tail == r->tail) old->tail = follow_last(p);
+    return;
+  }
+  // Relabelling the cut-off part would cost the bigger part's size: it keeps `old` instead, which
+  // goes to the front where the new rank would, and the rest takes `r` in old's place.
+  take_place_of(old, r);
+  push_front(old->dimension, old);
+  r->head = old->head;
+  set_rank(r->head, r);
+  bool tail_cut_off = old->tail->rank == old;
+  r->tail = tail_cut_off ? follow_last(p) : old->tail;
+  old->head = n;
+  if (!tail_cut_off) old->tail = follow_last(n);
 }
 
 void apply_insert(RankNode* a, RankNode* b) {
