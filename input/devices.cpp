@@ -55,7 +55,9 @@ void poll_mouse(Device& mouse) {
 void poll_keyboard(Device& keyboard) {
   int n = 0;
   const Uint8* state = SDL_GetKeyboardState(&n);
-  std::vector<float> pressed(keyboard.buttons.size(), 0.0f);
+  // Reused from poll to poll: an idle frame allocates nothing.
+  std::vector<float>& pressed = tables.keys_pressed;
+  pressed.assign(keyboard.buttons.size(), 0.0f);
   for (int sc = 0; sc < n; ++sc) {
     if (!state[sc]) continue;
     int key = classic_key(SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(sc)));

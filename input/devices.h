@@ -26,6 +26,7 @@ struct Devices {
   std::vector<Device> keyboards, mice, joysticks;
   std::vector<std::unique_ptr<SDL_Joystick, JoystickCloser>> joystick_handles;
   float wheel_step = 0;
+  std::vector<float> keys_pressed;  // scratch of the keyboard poll
 };
 
 struct LastInput {

@@ -32,7 +32,6 @@ struct AppState {
   float sworph_t = 1.0f;
   int window_width = 800;
   int window_height = 600;
-  std::string window_caption;
   int pick_x = -1;
   int pick_y = -1;
   int frame_time = 0;

@@ -4,13 +4,15 @@
 
 namespace shell {
 namespace {
+
 SDL_AudioDeviceID device = 0;
-}
 
 void stop_sound() {
   if (device) SDL_CloseAudioDevice(device);
   device = 0;
 }
+
+}  // namespace
 
 void play_sound(const std::string& path) {
   stop_sound();

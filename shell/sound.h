@@ -7,6 +7,5 @@ namespace shell {
 
 // Errors (no audio device, an unreadable file) are ignored.
 void play_sound(const std::string& path);
-void stop_sound();
 
 }  // namespace shell

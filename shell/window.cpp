@@ -46,9 +46,7 @@ void set_icon() {
 
 bool open_window() {
   request_context_attributes();
-  AppState& a = app();
-  a.window_caption = "Initialising...";
-  window.reset(SDL_CreateWindow(a.window_caption.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+  window.reset(SDL_CreateWindow("Initialising...", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                 window_w, window_h, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE));
   if (!window) return false;
   set_icon();
@@ -135,7 +133,6 @@ void toggle_fullscreen() {
 }
 
 void set_caption(const std::string& text) {
-  app().window_caption = text;
   if (window) SDL_SetWindowTitle(window.get(), text.c_str());
 }
 
