@@ -27,15 +27,7 @@ struct Strand;
 
 // One strand chunk: a node of its strand's content tree and of its chunk's use list.
 struct Entry {
-  // Content tree links; see content.h for what `key` and `shift` mean. What a walk down the
-  // tree reads comes first, within 32 bytes, so that it seldom spans two cache lines.
-  int64_t key = 0;
-  int64_t shift = 0;
-  Entry* left = nullptr;
-  Entry* right = nullptr;
-  Entry* parent = nullptr;
-  uint32_t priority = 0;
-
+  ContentNode* leaf = nullptr;  // the content tree's leaf that holds it
   Strand* strand = nullptr;
   Chunk* chunk = nullptr;
   Entry* prev_use = nullptr;

@@ -21,7 +21,7 @@ void insert_chunk(Strand& s, Chunk& c, int64_t p) {
 
 }  // namespace
 
-int64_t position(const Entry& e) { return Content::position(e); }
+int64_t position(const Entry& e) { return e.strand->content.position(e); }
 
 Entry* split(Strand& s, int64_t p) {
   int64_t at = 0;

@@ -15,7 +15,7 @@ void expect_same(const Content& c, const std::map<int64_t, int>& model) {
   c.visit(INT64_MIN, Content::no_limit, [&](Entry* e, int64_t p) {
     ASSERT_NE(it, model.end());
     EXPECT_EQ(p, it->first);
-    EXPECT_EQ(Content::position(*e), p);
+    EXPECT_EQ(c.position(*e), p);
     EXPECT_EQ(reinterpret_cast<intptr_t>(e->chunk), it->second);
     ++it;
   });
@@ -77,7 +77,7 @@ TEST_P(ContentRandom, MatchesOrderedMap) {
       } else {
         --it;
         ASSERT_NE(f, nullptr);
-        EXPECT_EQ(Content::position(*f), it->first);
+        EXPECT_EQ(c.position(*f), it->first);
       }
       EXPECT_EQ(c.at(p) != nullptr, model.count(p) > 0);
     }
@@ -85,8 +85,8 @@ TEST_P(ContentRandom, MatchesOrderedMap) {
   }
   expect_same(c, model);
   if (!model.empty()) {
-    EXPECT_EQ(Content::position(*c.first()), model.begin()->first);
-    EXPECT_EQ(Content::position(*c.last()), model.rbegin()->first);
+    EXPECT_EQ(c.position(*c.first()), model.begin()->first);
+    EXPECT_EQ(c.position(*c.last()), model.rbegin()->first);
   }
 }
 
@@ -106,7 +106,7 @@ TEST_P(ContentRandom, InsertWithShiftAndLastEntry) {
       const int64_t d = static_cast<int64_t>(rng() % 4) + 1;
       shift_model(model, p, d);
       Entry* e = c.insert(p, d);
-      ASSERT_EQ(Content::position(*e), p);
+      ASSERT_EQ(c.position(*e), p);
       e->chunk = reinterpret_cast<Chunk*>(static_cast<intptr_t>(next_tag));
       model[p] = next_tag++;
     } else if (op < 7 && !model.empty()) {
@@ -134,14 +134,14 @@ TEST_P(ContentRandom, InsertWithShiftAndLastEntry) {
         --it;
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(at, it->first);
-        EXPECT_EQ(Content::position(*f), it->first);
+        EXPECT_EQ(c.position(*f), it->first);
       }
     }
     if (model.empty()) {
       ASSERT_EQ(c.last(), nullptr);
     } else {
       ASSERT_NE(c.last(), nullptr);
-      ASSERT_EQ(Content::position(*c.last()), model.rbegin()->first) << "step " << step;
+      ASSERT_EQ(c.position(*c.last()), model.rbegin()->first) << "step " << step;
       ASSERT_EQ(reinterpret_cast<intptr_t>(c.last()->chunk), model.rbegin()->second);
     }
     if (step % 97 == 0) expect_same(c, model);
