@@ -61,9 +61,7 @@ void unlink_end(End*& head, End& end) {
 }
 
 Permascroll::~Permascroll() {
-  for ([[maybe_unused]] auto& [start, chunk] : chunks) {
-    assert(!chunk.uses && !chunk.from && !chunk.to);
-  }
+  chunks.for_each([]([[maybe_unused]] const Chunk& c) { assert(!c.uses && !c.from && !c.to); });
 }
 
 Strand::~Strand() {

@@ -10,8 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "documents/content.h"
-#include "documents/pool.h"
+#include "documents/position_tree.h"
 #include "documents/text_store.h"
 
 namespace documents {
@@ -27,7 +26,7 @@ struct Strand;
 
 // One strand chunk: a node of its strand's content tree and of its chunk's use list.
 struct Entry {
-  ContentNode* leaf = nullptr;  // the content tree's leaf that holds it
+  PositionTreeNode<Entry>* leaf = nullptr;  // the leaf of its strand's content that holds it
   Strand* strand = nullptr;
   Chunk* chunk = nullptr;
   Entry* prev_use = nullptr;
@@ -42,9 +41,10 @@ struct End {
   End* next = nullptr;
 };
 
-// A permascroll's chunks by start. Its nodes live in the permascroll's pool.
-using ChunkMap =
-    std::map<int32_t, Chunk, std::less<int32_t>, PoolAllocator<std::pair<const int32_t, Chunk>>>;
+// A strand's strand chunks by position.
+using Content = PositionTree<Entry>;
+// A permascroll's chunks by start; starts never move.
+using ChunkMap = PositionTree<Chunk>;
 
 struct Chunk {
   Permascroll* permascroll = nullptr;
@@ -55,9 +55,7 @@ struct Chunk {
   Entry* uses = nullptr;  // strand chunks showing this chunk, newest first
   End* from = nullptr;    // ends in clinks' from sets, newest first
   End* to = nullptr;      // ends in clinks' to sets, newest first
-  // Its own place in the permascroll's map: a split puts the new half right after it there
-  // without searching the map.
-  ChunkMap::iterator place;
+  PositionTreeNode<Chunk>* leaf = nullptr;  // the leaf of its permascroll's map that holds it
 
   std::string_view text() const { return {data, static_cast<size_t>(size)}; }
   int32_t length() const { return size; }
@@ -79,9 +77,7 @@ struct Permascroll {
   std::string account_name;
   std::string name;
   TextStore text;
-  SlotPool chunk_pool;  // declared before the map: its nodes live in it
-  ChunkMap chunks{ChunkMap::allocator_type(chunk_pool)};
-  Chunk* last = nullptr;  // the chunk with the greatest start; none while there are none
+  ChunkMap chunks;
   std::weak_ptr<Permascroll> self;
 
   Permascroll() = default;
@@ -89,7 +85,9 @@ struct Permascroll {
   Permascroll& operator=(const Permascroll&) = delete;
   ~Permascroll();
 
-  int64_t size() const { return last ? last->end() : 0; }
+  // The chunk with the greatest start; none while there are none.
+  Chunk* last() const { return chunks.last(); }
+  int64_t size() const { return last() ? last()->end() : 0; }
 };
 
 struct Strand {
@@ -229,4 +227,4 @@ void unlink_end(End*& head, End& end);
 
 }  // namespace documents
 
-#include "documents/content_visit.h"
+#include "documents/position_tree_visit.h"

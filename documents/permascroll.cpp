@@ -9,15 +9,12 @@ namespace {
 
 uint64_t next_serial = 1;
 
-// A new chunk at `start`, which lies just before the chunk at `next` (or at the end).
-Chunk& new_chunk(Permascroll& p, int32_t start, ChunkMap::iterator next) {
-  auto it = p.chunks.try_emplace(next, start);
-  Chunk& c = it->second;
-  c.place = it;
+// A new chunk at `start`, where none starts yet.
+Chunk& new_chunk(Permascroll& p, int32_t start) {
+  Chunk& c = *p.chunks.insert(start);
   c.permascroll = &p;
   c.start = start;
   c.serial = next_serial++;
-  if (!p.last || start > p.last->start) p.last = &c;
   return c;
 }
 
@@ -54,23 +51,20 @@ Chunk* append(Permascroll& p, std::string_view text) {
       start + static_cast<int64_t>(text.size()) > std::numeric_limits<int32_t>::max()) {
     return nullptr;
   }
-  Chunk& c = new_chunk(p, static_cast<int32_t>(start), p.chunks.end());
+  Chunk& c = new_chunk(p, static_cast<int32_t>(start));
   c.data = p.text.store(text);
   c.size = static_cast<int32_t>(text.size());
   return &c;
 }
 
 Chunk* chunk_containing(const Permascroll& p, int64_t offset) {
-  if (!p.last || offset < 0 || offset >= p.size()) return nullptr;
-  // Typing appends at the end, so the last chunk is the common answer.
-  if (offset >= p.last->start) return p.last;
-  auto it = p.chunks.upper_bound(static_cast<int32_t>(offset));
-  return const_cast<Chunk*>(&std::prev(it)->second);
+  if (offset < 0 || offset >= p.size()) return nullptr;
+  return p.chunks.floor(offset);
 }
 
 Chunk* split(Permascroll& p, int64_t offset) {
   // Typing splits where the newest chunk starts and where the text ends: nothing to cut.
-  if (p.last && offset == p.last->start) return p.last;
+  if (p.last() && offset == p.last()->start) return p.last();
   Chunk* c = chunk_containing(p, offset);
   return c ? split(*c, offset) : nullptr;
 }
@@ -78,7 +72,7 @@ Chunk* split(Permascroll& p, int64_t offset) {
 Chunk* split(Chunk& c, int64_t offset) {
   if (offset <= c.start || offset >= c.end()) return offset == c.start ? &c : nullptr;
   const int64_t d = offset - c.start;
-  Chunk& n = new_chunk(*c.permascroll, static_cast<int32_t>(offset), std::next(c.place));
+  Chunk& n = new_chunk(*c.permascroll, static_cast<int32_t>(offset));
   n.data = c.data + d;
   n.size = static_cast<int32_t>(c.size - d);
   c.size = static_cast<int32_t>(d);

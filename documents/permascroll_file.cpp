@@ -5,7 +5,7 @@ namespace documents {
 std::string permascroll_text(const Permascroll& p) {
   std::string out;
   out.reserve(static_cast<size_t>(p.size()));
-  for (const auto& [start, c] : p.chunks) out += c.text();
+  p.chunks.for_each([&](const Chunk& c) { out += c.text(); });
   return out;
 }
 

@@ -32,7 +32,7 @@ bool collect(Registry& r, const Source& source, std::vector<Chunk*>& out) {
       Permascroll* p = find_permascroll(r, source.server, source.account, source.name);
       if (!p) return false;
       if (source.form == Form::permascroll) {
-        for (auto& [start, c] : p->chunks) out.push_back(&c);
+        p->chunks.for_each([&](Chunk& c) { out.push_back(&c); });
         return true;
       }
       split(*p, source.start);

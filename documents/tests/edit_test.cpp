@@ -346,13 +346,13 @@ TEST(Append, TextsOfEverySizeStayWholeThroughSplits) {
   insert_one(r, s, 0, whole(p));
   EXPECT_EQ(permascroll_text(p), all);
   size_t i = 0;
-  for (const auto& [start, c] : p.chunks) EXPECT_EQ(c.text(), texts[i++]) << start;
+  p.chunks.for_each([&](const Chunk& c) { EXPECT_EQ(c.text(), texts[i++]) << c.start; });
   for (int64_t at : {int64_t{3}, int64_t{300}, int64_t{70001}, int64_t(all.size() - 5)}) {
     ASSERT_NE(split(p, at), nullptr) << at;
   }
-  for (const auto& [start, c] : p.chunks) {
-    EXPECT_EQ(c.text(), std::string_view(all).substr(static_cast<size_t>(start), c.size));
-  }
+  p.chunks.for_each([&](const Chunk& c) {
+    EXPECT_EQ(c.text(), std::string_view(all).substr(static_cast<size_t>(c.start), c.size));
+  });
   EXPECT_EQ(value(s), all);
   expect_consistent(r);
 }

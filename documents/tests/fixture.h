@@ -77,9 +77,8 @@ inline std::vector<std::string> layout(const Strand& s) {
 // "start:text" of every chunk, in order.
 inline std::vector<std::string> chunk_layout(const Permascroll& p) {
   std::vector<std::string> out;
-  for (const auto& [start, c] : p.chunks) {
-    out.push_back(std::to_string(start) + ":" + std::string(c.text()));
-  }
+  p.chunks.for_each(
+      [&](const Chunk& c) { out.push_back(std::to_string(c.start) + ":" + std::string(c.text())); });
   return out;
 }
 
@@ -147,7 +146,8 @@ inline void expect_consistent(const Registry& r) {
   size_t listed_entries = 0, listed_ends = 0;
   for (const Permascroll* p : scrolls) {
     int64_t next = 0;
-    for (const auto& [start, c] : p->chunks) {
+    p->chunks.visit(INT64_MIN, ChunkMap::no_limit, [&](const Chunk* chunk, int64_t start) {
+      const Chunk& c = *chunk;
       EXPECT_EQ(start, next) << "chunks of " << p->name << " do not tile";
       EXPECT_EQ(c.start, start);
       EXPECT_EQ(c.permascroll, p);
@@ -174,7 +174,8 @@ inline void expect_consistent(const Registry& r) {
           ++listed_ends;
         }
       }
-    }
+      EXPECT_EQ(p->chunks.position(c), start);
+    });
   }
   EXPECT_EQ(listed_entries, entries.size()) << "an entry is missing from its use list";
   EXPECT_EQ(listed_ends, ends.size()) << "an end is missing from its chunk's list";

@@ -76,10 +76,10 @@ TEST(Lifetime, DestroyingAnEdlUnlinksItsUsesAndEnds) {
   Strand& s2 = get_or_create_strand(other, 0);
   insert_one(st.r, s2, 0, span(st.p, 0, 6));
   ASSERT_TRUE(st.r.find_server("s")->find_account("a")->destroy_edl("e"));
-  for (auto& [start, c] : st.p.chunks) {
+  st.p.chunks.for_each([&](const Chunk& c) {
     EXPECT_TRUE(c.from == nullptr && c.to == nullptr);
-    for (Entry* u = c.uses; u; u = u->next_use) EXPECT_EQ(u->strand, &s2);
-  }
+    for (const Entry* u = c.uses; u; u = u->next_use) EXPECT_EQ(u->strand, &s2);
+  });
   // Splits now reach only the remaining strand.
   split(st.p, 1);
   EXPECT_EQ(value(s2), "abcdef");

@@ -1,4 +1,4 @@
-// The content tree against a plain ordered map, under random inserts, shifts and erasures.
+// The position tree against a plain ordered map, under random inserts, shifts and erasures.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -150,6 +150,74 @@ TEST_P(ContentRandom, InsertWithShiftAndLastEntry) {
   c.clear([](Entry*) {});
   EXPECT_TRUE(c.empty());
   EXPECT_EQ(c.last(), nullptr);
+}
+
+// Thousands of entries, so that the tree is several levels deep, then taken apart again by
+// single erasures and ranges, so that nodes empty, merge and the root gives way to its child.
+TEST_P(ContentRandom, DeepTreeGrowsAndShrinks) {
+  std::mt19937 rng(GetParam());
+  Content c;
+  std::map<int64_t, int> model;
+  int next_tag = 1;
+  auto probe = [&] {
+    for (int i = 0; i < 20; ++i) {
+      const int64_t p = static_cast<int64_t>(rng() % 40000) - 50;
+      int64_t at = 0;
+      Entry* f = c.floor(p, &at);
+      auto it = model.upper_bound(p);
+      if (it == model.begin()) {
+        ASSERT_EQ(f, nullptr) << p;
+      } else {
+        --it;
+        ASSERT_NE(f, nullptr) << p;
+        ASSERT_EQ(at, it->first) << p;
+        ASSERT_EQ(reinterpret_cast<intptr_t>(f->chunk), it->second) << p;
+      }
+    }
+  };
+  for (int step = 0; step < 8000; ++step) {
+    const int64_t p = static_cast<int64_t>(rng() % (3 * model.size() + 10)) - 5;
+    shift_model(model, p, 3);
+    Entry* e = c.insert(p, 3);
+    e->chunk = reinterpret_cast<Chunk*>(static_cast<intptr_t>(next_tag));
+    model[p] = next_tag++;
+    if (step % 400 == 0) {
+      probe();
+      expect_same(c, model);
+    }
+  }
+  expect_same(c, model);
+  for (int step = 0; !model.empty(); ++step) {
+    auto it = model.lower_bound(static_cast<int64_t>(rng() % 30000) - 10);
+    if (it == model.end()) it = model.begin();
+    if (step % 3 == 0) {
+      const int64_t lo = it->first;
+      const int64_t hi = lo + static_cast<int64_t>(rng() % 300);
+      c.erase_range(lo, hi, [](Entry*) {});
+      model.erase(model.lower_bound(lo), model.lower_bound(hi));
+      // Close the gap, as a remove does.
+      const int64_t next = model.lower_bound(lo) == model.end() ? hi : model.lower_bound(lo)->first;
+      shift_model(model, next, lo - next);
+      c.shift_from(next, lo - next);
+    } else {
+      c.erase(c.at(it->first));
+      model.erase(it);
+    }
+    ASSERT_EQ(c.last() == nullptr, model.empty());
+    if (!model.empty()) {
+      ASSERT_EQ(c.position(*c.last()), model.rbegin()->first);
+      ASSERT_EQ(c.position(*c.first()), model.begin()->first);
+    }
+    if (step % 150 == 0) {
+      probe();
+      expect_same(c, model);
+    }
+  }
+  EXPECT_TRUE(c.empty());
+  EXPECT_EQ(c.size(), 0u);
+  // Usable again once empty.
+  c.insert(7)->chunk = nullptr;
+  EXPECT_EQ(c.position(*c.first()), 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ContentRandom, ::testing::Values(1u, 2u, 3u, 42u, 1234u));

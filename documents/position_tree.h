@@ -1,0 +1,174 @@
+// Records ordered by a position that whole runs of them can move by: a strand's strand chunks,
+// a permascroll's chunks.
+//
+// A B+ tree whose leaves hold the positions of the items and pointers to them; the items
+// themselves stay where the tree's pool put them. Every key is relative to its node's base,
+// which is the key of the node in its parent (the root's base is kept apart), and the first key
+// of every node is 0. Moving every item at or above a position therefore changes the keys of
+// one node per level, not the later items, and a random edit reads a few wide nodes instead of
+// a long chain of small ones.
+//
+// An item is a trivially destructible record with a member `PositionTreeNode<Item>* leaf`,
+// which the tree keeps pointing at the leaf that holds it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "documents/pool.h"
+
+namespace documents {
+
+template <class Item>
+struct PositionTreeNode {
+  static constexpr int capacity = 32;
+  // Keys past `count` are `unused`, so a search can run over whole nodes.
+  static constexpr int64_t unused = std::numeric_limits<int64_t>::max();
+
+  // A key beside its link, so that the line a search ends on holds what it was looking for.
+  struct Slot {
+    int64_t key;
+    void* link;  // a leaf's item, an inner node's child
+  };
+  Slot slot[capacity];
+  PositionTreeNode* parent = nullptr;
+  int count = 0;
+  bool leaf = true;
+
+  explicit PositionTreeNode(bool is_leaf);
+
+  Item* item(int i) const { return static_cast<Item*>(slot[i].link); }
+  PositionTreeNode* child(int i) const { return static_cast<PositionTreeNode*>(slot[i].link); }
+
+  // How many keys are below x, or at most x. The unused keys never count, so the search runs
+  // over the whole node in a fixed number of steps without branches; the node's lines are
+  // asked for at once first, so that a node not in the cache costs about one wait, not one per
+  // step.
+  int count_below(int64_t x) const {
+    return count_keys(x, [](int64_t k, int64_t v) { return k < v; });
+  }
+  int count_at_most(int64_t x) const {
+    const int c = count_keys(x, [](int64_t k, int64_t v) { return k <= v; });
+    return c < count ? c : count;
+  }
+
+ private:
+  template <class Before>
+  int count_keys(int64_t x, Before before) const {
+    static_assert((capacity & (capacity - 1)) == 0);
+    for (int i = 0; i < capacity; i += 64 / sizeof(Slot)) __builtin_prefetch(slot + i);
+    int c = 0;
+    for (int step = capacity / 2; step > 0; step /= 2) c += before(slot[c + step - 1].key, x) ? step : 0;
+    return c + (before(slot[c].key, x) ? 1 : 0);
+  }
+};
+
+// p - base, held within range for searches with no_limit and other far positions.
+inline int64_t relative_position(int64_t p, int64_t base) {
+  int64_t r;
+  if (__builtin_sub_overflow(p, base, &r)) {
+    return p > base ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  }
+  return r;
+}
+
+template <class Item>
+class PositionTree {
+ public:
+  static constexpr int64_t no_limit = std::numeric_limits<int64_t>::max();
+
+  PositionTree() = default;
+  PositionTree(const PositionTree&) = delete;
+  PositionTree& operator=(const PositionTree&) = delete;
+  ~PositionTree();
+
+  bool empty() const { return root_ == nullptr; }
+  size_t size() const { return size_; }
+
+  // The item with the greatest position not above `p`, or none; its position goes to `at`.
+  Item* floor(int64_t p, int64_t* at = nullptr) const;
+  // The item at exactly `p`, or none.
+  Item* at(int64_t p) const;
+  Item* first() const;
+  Item* last() const { return last_leaf_ ? last_leaf_->item(last_leaf_->count - 1) : nullptr; }
+  // Position of an item of this tree.
+  int64_t position(const Item& e) const;
+
+  // Moves every item at `p` or above by `d`. The caller keeps the order: nothing may end up
+  // at or below an item that was below `p`.
+  void shift_from(int64_t p, int64_t d);
+  // Moves every item at `p` or above by `d` as shift_from does, then makes a new item at `p`,
+  // where there must be none by then. One walk down the tree does both. The caller fills in
+  // the new item.
+  Item* insert(int64_t p, int64_t d = 0);
+  // Takes the item out and frees it.
+  void erase(Item* e);
+
+  // Calls f(item, position) for every item with lo <= position < hi, in position order.
+  // f must not change the tree.
+  template <class F>
+  void visit(int64_t lo, int64_t hi, F&& f) const {
+    if (root_) visit_from(root_, base_, lo, hi, f);
+  }
+  // Calls f(item) for every item in position order. f must not change the tree.
+  template <class F>
+  void for_each(F&& f) const {
+    visit(std::numeric_limits<int64_t>::min(), no_limit, [&](Item* e, int64_t) { f(*e); });
+  }
+  // Takes every item with lo <= position < hi out, calls f(item) for each, then frees them.
+  template <class F>
+  void erase_range(int64_t lo, int64_t hi, F&& f);
+  // Calls f(item) for every item and frees them all.
+  template <class F>
+  void clear(F&& f) {
+    Node* all = root_;
+    root_ = last_leaf_ = nullptr;
+    size_ = 0;
+    drain(all, f);
+  }
+
+ private:
+  using Node = PositionTreeNode<Item>;
+
+  template <class F>
+  static void visit_from(const Node* n, int64_t base, int64_t lo, int64_t hi, F& f);
+  // Calls f(item) for every item of a tree already taken out, freeing items and nodes.
+  template <class F>
+  void drain(Node* n, F& f);
+
+  // The leaf and index of the first item at `p` or above, with the leaf's base; false when
+  // there is none.
+  bool lower_bound(int64_t p, Node*& leaf, int& index, int64_t& base) const;
+  // Walks from the root towards `p`, moving every item at `p` or above by `d`. The leaf where
+  // an item at `p` belongs, the index it takes there and its key relative to the leaf; none
+  // when `p` is at or below every item.
+  Node* walk_moving(int64_t p, int64_t d, int& index, int64_t& key);
+  // Puts (key, link) at `index` of `n`, splitting `n` first when it is full; the node that
+  // took it.
+  Node* place(Node* n, int index, int64_t key, void* link);
+  // Moves the upper half of `n` to a new node just after it, which it returns.
+  Node* split(Node* n);
+  // Takes links [i, j) out of `n`, then repairs the tree: empty nodes go, a node whose first
+  // link went takes a new base, small neighbours merge.
+  void remove_links(Node* n, int i, int j);
+  void rebase(Node* n);
+  void merge_small(Node* n);
+  void free_item(Item* e);
+  // Finds the last leaf again after the tree's shape has changed.
+  void find_last();
+  int64_t last_position() const { return last_base_ + last_leaf_->slot[last_leaf_->count - 1].key; }
+
+  SlotPool pool_;  // the items
+  Node* root_ = nullptr;
+  int64_t base_ = 0;  // the root's base: the least position
+  size_t size_ = 0;
+  // Typing works at the end: the last leaf and its base are kept at hand.
+  Node* last_leaf_ = nullptr;
+  int64_t last_base_ = 0;
+};
+
+}  // namespace documents
+
+// The template bodies that take a callable need the complete item: documents/model.h includes
+// them after its records.
