@@ -1,4 +1,3 @@
-#include <iterator>
 #include <limits>
 
 #include "documents/documents.h"

@@ -1,4 +1,4 @@
-// Fixed-size slots for the store's many small records (strand chunks, chunk map nodes).
+// Fixed-size slots for the store's many small records (strand chunks, chunks).
 //
 // Slots are carved in order from blocks that never move, so records made one after another
 // lie side by side, and neither making nor freeing one goes to the system allocator. A freed
@@ -65,31 +65,6 @@ private:
   std::byte* end_ = nullptr;
   size_t slot_ = 0;
   size_t count_ = 0;  // slots in the newest block
-};
-
-// Hands single objects of a node-based container to a pool; anything else goes to the
-// ordinary allocator.
-template <class T>
-struct PoolAllocator {
-  using value_type = T;
-
-  explicit PoolAllocator(SlotPool& p) : pool(&p) {}
-  template <class U>
-  PoolAllocator(const PoolAllocator<U>& other) : pool(other.pool) {}
-
-  T* allocate(size_t n) {
-    if (n == 1 && pool->serves(sizeof(T))) return static_cast<T*>(pool->allocate(sizeof(T)));
-    return std::allocator<T>().allocate(n);
-  }
-  void deallocate(T* p, size_t n) {
-    if (n == 1 && pool->serves(sizeof(T))) pool->release(p);
-    else std::allocator<T>().deallocate(p, n);
-  }
-  friend bool operator==(const PoolAllocator& a, const PoolAllocator& b) {
-    return a.pool == b.pool;
-  }
-
-  SlotPool* pool;
 };
 
 }  // namespace documents

@@ -21,10 +21,11 @@ int index_of(const Node& n, const void* link) {
 // Tells item i of n where it now lives.
 template <class Node>
 void adopt(Node& n, int i) {
-  if (n.leaf)
+  if (n.leaf) {
     n.item(i)->leaf = &n;
-  else
+  } else {
     n.child(i)->parent = &n;
+  }
 }
 
 }  // namespace
@@ -229,13 +230,16 @@ void PositionTree<Item>::erase(Item* e) {
 template <class Item>
 typename PositionTree<Item>::Node* PositionTree<Item>::place(Node* n, int index, int64_t key, void* link) {
   if (n->count == Node::capacity) {
-    const int half = Node::capacity / 2;
-    const int64_t offset = n->slot[half].key;
-    Node* upper = split(n);
-    // An item at the very split point stays in n, so the upper half keeps its first key 0.
-    if (index > half) {
+    // Appending to a full node starts a new one, so that nodes filled in order, as typing fills
+    // them, stay full; anything else splits the node in half. An item at the very split point
+    // stays in n, so that the new node's first key is 0.
+    const bool appending = index == Node::capacity;
+    const int keep = appending ? Node::capacity * 3 / 4 : Node::capacity / 2;
+    const int64_t offset = n->slot[keep].key;
+    Node* upper = split(n, keep, offset);
+    if (index > keep) {
       n = upper;
-      index -= half;
+      index -= keep;
       key -= offset;
     }
   }
@@ -248,18 +252,16 @@ typename PositionTree<Item>::Node* PositionTree<Item>::place(Node* n, int index,
 }
 
 template <class Item>
-typename PositionTree<Item>::Node* PositionTree<Item>::split(Node* n) {
-  const int half = n->count / 2;
-  const int64_t offset = n->slot[half].key;
+typename PositionTree<Item>::Node* PositionTree<Item>::split(Node* n, int keep, int64_t offset) {
   Node* upper = new Node(n->leaf);
-  upper->count = n->count - half;
+  upper->count = n->count - keep;
   for (int i = 0; i < upper->count; ++i) {
-    upper->slot[i].key = n->slot[half + i].key - offset;
-    upper->slot[i].link = n->slot[half + i].link;
+    upper->slot[i].key = n->slot[keep + i].key - offset;
+    upper->slot[i].link = n->slot[keep + i].link;
     adopt(*upper, i);
-    n->slot[half + i].key = Node::unused;
+    n->slot[keep + i].key = Node::unused;
   }
-  n->count = half;
+  n->count = keep;
   if (Node* q = n->parent) {
     const int k = index_of(*q, n);
     place(q, k + 1, q->slot[k].key + offset, upper);

@@ -147,8 +147,9 @@ class PositionTree {
   // Puts (key, link) at `index` of `n`, splitting `n` first when it is full; the node that
   // took it.
   Node* place(Node* n, int index, int64_t key, void* link);
-  // Moves the upper half of `n` to a new node just after it, which it returns.
-  Node* split(Node* n);
+  // Moves the links of `n` from `keep` on to a new node just after it, whose base lies `offset`
+  // above n's, and returns the new node.
+  Node* split(Node* n, int keep, int64_t offset);
   // Takes links [i, j) out of `n`, then repairs the tree: empty nodes go, a node whose first
   // link went takes a new base, small neighbours merge.
   void remove_links(Node* n, int i, int j);
