@@ -24,7 +24,7 @@ struct Registry;
 struct Server;
 struct Strand;
 
-// One strand chunk: a node of its strand's content tree and of its chunk's use list.
+// One strand chunk: an item of its strand's content and a node of its chunk's use list.
 struct Entry {
   PositionTreeNode<Entry>* leaf = nullptr;  // the leaf of its strand's content that holds it
   Strand* strand = nullptr;
