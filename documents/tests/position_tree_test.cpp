@@ -28,13 +28,37 @@ void shift_model(std::map<int64_t, int>& model, int64_t p, int64_t d) {
   model.swap(out);
 }
 
-class ContentRandom : public ::testing::TestWithParam<unsigned> {};
+// floor(p), the position it reports and the entry's own position agree with the model.
+void expect_floor(const Content& c, const std::map<int64_t, int>& model, int64_t p) {
+  int64_t at = 0;
+  Entry* f = c.floor(p, &at);
+  auto it = model.upper_bound(p);
+  if (it == model.begin()) {
+    EXPECT_EQ(f, nullptr) << p;
+    return;
+  }
+  --it;
+  ASSERT_NE(f, nullptr) << p;
+  EXPECT_EQ(at, it->first) << p;
+  EXPECT_EQ(c.position(*f), it->first) << p;
+  EXPECT_EQ(reinterpret_cast<intptr_t>(f->chunk), it->second) << p;
+}
 
-TEST_P(ContentRandom, MatchesOrderedMap) {
-  std::mt19937 rng(GetParam());
+class ContentRandom : public ::testing::TestWithParam<unsigned> {
+ protected:
+  // Tags the entry so that the model can tell it apart.
+  void tag(Entry* e, int64_t p) {
+    e->chunk = reinterpret_cast<Chunk*>(static_cast<intptr_t>(next_tag));
+    model[p] = next_tag++;
+  }
+
+  std::mt19937 rng{GetParam()};
   Content c;
   std::map<int64_t, int> model;
   int next_tag = 1;
+};
+
+TEST_P(ContentRandom, MatchesOrderedMap) {
   for (int step = 0; step < 3000; ++step) {
     const int op = static_cast<int>(rng() % 10);
     const int64_t p = static_cast<int64_t>(rng() % 400) - 100;
@@ -42,9 +66,7 @@ TEST_P(ContentRandom, MatchesOrderedMap) {
       // Open a gap of 3 at p and put an entry there, as inserting a chunk does.
       shift_model(model, p, 3);
       c.shift_from(p, 3);
-      Entry* e = c.insert(p);
-      e->chunk = reinterpret_cast<Chunk*>(static_cast<intptr_t>(next_tag));
-      model[p] = next_tag++;
+      tag(c.insert(p), p);
     } else if (op < 6 && !model.empty()) {
       auto it = model.lower_bound(p);
       if (it == model.end()) it = model.begin();
@@ -54,8 +76,7 @@ TEST_P(ContentRandom, MatchesOrderedMap) {
       model.erase(it);
       c.erase(e);
       // Close the gap as removing a 1-byte entry does, when nothing would collide.
-      if (!model.count(at) && (model.lower_bound(at) == model.end() ||
-                               model.lower_bound(at)->first >= at + 1)) {
+      if (!model.count(at) && (model.lower_bound(at) == model.end() || model.lower_bound(at)->first >= at + 1)) {
         shift_model(model, at + 1, -1);
         c.shift_from(at + 1, -1);
       }
@@ -70,15 +91,7 @@ TEST_P(ContentRandom, MatchesOrderedMap) {
       }
       EXPECT_EQ(count, expected);
     } else {
-      Entry* f = c.floor(p);
-      auto it = model.upper_bound(p);
-      if (it == model.begin()) {
-        EXPECT_EQ(f, nullptr);
-      } else {
-        --it;
-        ASSERT_NE(f, nullptr);
-        EXPECT_EQ(c.position(*f), it->first);
-      }
+      expect_floor(c, model, p);
       EXPECT_EQ(c.at(p) != nullptr, model.count(p) > 0);
     }
     if (step % 97 == 0) expect_same(c, model);
@@ -94,10 +107,6 @@ TEST_P(ContentRandom, MatchesOrderedMap) {
 // shifts and erasures that move or take away the last entry; the last entry is checked after
 // every step.
 TEST_P(ContentRandom, InsertWithShiftAndLastEntry) {
-  std::mt19937 rng(GetParam());
-  Content c;
-  std::map<int64_t, int> model;
-  int next_tag = 1;
   for (int step = 0; step < 3000; ++step) {
     const int op = static_cast<int>(rng() % 10);
     int64_t p = static_cast<int64_t>(rng() % 400) - 100;
@@ -107,8 +116,7 @@ TEST_P(ContentRandom, InsertWithShiftAndLastEntry) {
       shift_model(model, p, d);
       Entry* e = c.insert(p, d);
       ASSERT_EQ(c.position(*e), p);
-      e->chunk = reinterpret_cast<Chunk*>(static_cast<intptr_t>(next_tag));
-      model[p] = next_tag++;
+      tag(e, p);
     } else if (op < 7 && !model.empty()) {
       // Often the last entry, so that the next one has to be found.
       auto it = rng() % 2 ? std::prev(model.end()) : model.lower_bound(p);
@@ -125,17 +133,7 @@ TEST_P(ContentRandom, InsertWithShiftAndLastEntry) {
       shift_model(model, p, d);
       c.shift_from(p, d);
     } else {
-      int64_t at = 0;
-      Entry* f = c.floor(p, &at);
-      auto it = model.upper_bound(p);
-      if (it == model.begin()) {
-        EXPECT_EQ(f, nullptr);
-      } else {
-        --it;
-        ASSERT_NE(f, nullptr);
-        EXPECT_EQ(at, it->first);
-        EXPECT_EQ(c.position(*f), it->first);
-      }
+      expect_floor(c, model, p);
     }
     if (model.empty()) {
       ASSERT_EQ(c.last(), nullptr);
@@ -155,32 +153,13 @@ TEST_P(ContentRandom, InsertWithShiftAndLastEntry) {
 // Thousands of entries, so that the tree is several levels deep, then taken apart again by
 // single erasures and ranges, so that nodes empty, merge and the root gives way to its child.
 TEST_P(ContentRandom, DeepTreeGrowsAndShrinks) {
-  std::mt19937 rng(GetParam());
-  Content c;
-  std::map<int64_t, int> model;
-  int next_tag = 1;
   auto probe = [&] {
-    for (int i = 0; i < 20; ++i) {
-      const int64_t p = static_cast<int64_t>(rng() % 40000) - 50;
-      int64_t at = 0;
-      Entry* f = c.floor(p, &at);
-      auto it = model.upper_bound(p);
-      if (it == model.begin()) {
-        ASSERT_EQ(f, nullptr) << p;
-      } else {
-        --it;
-        ASSERT_NE(f, nullptr) << p;
-        ASSERT_EQ(at, it->first) << p;
-        ASSERT_EQ(reinterpret_cast<intptr_t>(f->chunk), it->second) << p;
-      }
-    }
+    for (int i = 0; i < 20; ++i) expect_floor(c, model, static_cast<int64_t>(rng() % 40000) - 50);
   };
   for (int step = 0; step < 8000; ++step) {
     const int64_t p = static_cast<int64_t>(rng() % (3 * model.size() + 10)) - 5;
     shift_model(model, p, 3);
-    Entry* e = c.insert(p, 3);
-    e->chunk = reinterpret_cast<Chunk*>(static_cast<intptr_t>(next_tag));
-    model[p] = next_tag++;
+    tag(c.insert(p, 3), p);
     if (step % 400 == 0) {
       probe();
       expect_same(c, model);
