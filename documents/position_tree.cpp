@@ -149,7 +149,8 @@ bool PositionTree<Item>::lower_bound(int64_t p, Node*& leaf, int& index, int64_t
 }
 
 template <class Item>
-typename PositionTree<Item>::Node* PositionTree<Item>::walk_moving(int64_t p, int64_t d, int& index, int64_t& key) {
+typename PositionTree<Item>::Node* PositionTree<Item>::walk_moving(int64_t p, int64_t d, int& index,
+                                                                   int64_t& key) {
   if (!root_) return nullptr;
   // The last leaf's base is its first item's position, so it moves exactly when that does.
   if (p <= last_base_) last_base_ += d;
@@ -228,15 +229,15 @@ void PositionTree<Item>::erase(Item* e) {
 }
 
 template <class Item>
-typename PositionTree<Item>::Node* PositionTree<Item>::place(Node* n, int index, int64_t key, void* link) {
+typename PositionTree<Item>::Node* PositionTree<Item>::place(Node* n, int index, int64_t key,
+                                                             void* link) {
   if (n->count == Node::capacity) {
-    // Appending to a full node starts a new one, so that nodes filled in order, as typing fills
-    // them, stay full; anything else splits the node in half. An item at the very split point
-    // stays in n, so that the new node's first key is 0.
-    const bool appending = index == Node::capacity;
-    const int keep = appending ? Node::capacity * 3 / 4 : Node::capacity / 2;
+    // Appending to a full node, as typing does, leaves it three quarters full, so that typed
+    // text keeps dense nodes with room for later edits; anything else splits it in half. An
+    // item at the very split point stays in n, so that the new node's first key is 0.
+    const int keep = index == Node::capacity ? Node::capacity * 3 / 4 : Node::capacity / 2;
     const int64_t offset = n->slot[keep].key;
-    Node* upper = split(n, keep, offset);
+    Node* upper = split(n, keep);
     if (index > keep) {
       n = upper;
       index -= keep;
@@ -252,7 +253,8 @@ typename PositionTree<Item>::Node* PositionTree<Item>::place(Node* n, int index,
 }
 
 template <class Item>
-typename PositionTree<Item>::Node* PositionTree<Item>::split(Node* n, int keep, int64_t offset) {
+typename PositionTree<Item>::Node* PositionTree<Item>::split(Node* n, int keep) {
+  const int64_t offset = n->slot[keep].key;
   Node* upper = new Node(n->leaf);
   upper->count = n->count - keep;
   for (int i = 0; i < upper->count; ++i) {

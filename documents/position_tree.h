@@ -53,13 +53,14 @@ struct PositionTreeNode {
     return c < count ? c : count;
   }
 
- private:
+private:
   template <class Before>
   int count_keys(int64_t x, Before before) const {
     static_assert((capacity & (capacity - 1)) == 0);
     for (int i = 0; i < capacity; i += 64 / sizeof(Slot)) __builtin_prefetch(slot + i);
     int c = 0;
-    for (int step = capacity / 2; step > 0; step /= 2) c += before(slot[c + step - 1].key, x) ? step : 0;
+    for (int step = capacity / 2; step > 0; step /= 2)
+      c += before(slot[c + step - 1].key, x) ? step : 0;
     return c + (before(slot[c].key, x) ? 1 : 0);
   }
 };
@@ -75,7 +76,7 @@ inline int64_t relative_position(int64_t p, int64_t base) {
 
 template <class Item>
 class PositionTree {
- public:
+public:
   static constexpr int64_t no_limit = std::numeric_limits<int64_t>::max();
 
   PositionTree() = default;
@@ -128,7 +129,7 @@ class PositionTree {
     drain(all, f);
   }
 
- private:
+private:
   using Node = PositionTreeNode<Item>;
 
   template <class F>
@@ -147,9 +148,8 @@ class PositionTree {
   // Puts (key, link) at `index` of `n`, splitting `n` first when it is full; the node that
   // took it.
   Node* place(Node* n, int index, int64_t key, void* link);
-  // Moves the links of `n` from `keep` on to a new node just after it, whose base lies `offset`
-  // above n's, and returns the new node.
-  Node* split(Node* n, int keep, int64_t offset);
+  // Moves the links of `n` from `keep` on to a new node just after it, which it returns.
+  Node* split(Node* n, int keep);
   // Takes links [i, j) out of `n`, then repairs the tree: empty nodes go, a node whose first
   // link went takes a new base, small neighbours merge.
   void remove_links(Node* n, int i, int j);

@@ -18,7 +18,8 @@ void PositionTree<Item>::visit_from(const Node* n, int64_t base, int64_t lo, int
     return;
   }
   // Children before the last one starting at or below lo hold only positions below lo.
-  for (int i = std::max(0, n->count_at_most(from) - 1); i < n->count && base + n->slot[i].key < hi; ++i) {
+  for (int i = std::max(0, n->count_at_most(from) - 1); i < n->count && base + n->slot[i].key < hi;
+       ++i) {
     visit_from(n->child(i), base + n->slot[i].key, lo, hi, f);
   }
 }

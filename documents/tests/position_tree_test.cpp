@@ -45,7 +45,7 @@ void expect_floor(const Content& c, const std::map<int64_t, int>& model, int64_t
 }
 
 class ContentRandom : public ::testing::TestWithParam<unsigned> {
- protected:
+protected:
   // Tags the entry so that the model can tell it apart.
   void tag(Entry* e, int64_t p) {
     e->chunk = reinterpret_cast<Chunk*>(static_cast<intptr_t>(next_tag));
@@ -76,7 +76,8 @@ TEST_P(ContentRandom, MatchesOrderedMap) {
       model.erase(it);
       c.erase(e);
       // Close the gap as removing a 1-byte entry does, when nothing would collide.
-      if (!model.count(at) && (model.lower_bound(at) == model.end() || model.lower_bound(at)->first >= at + 1)) {
+      if (!model.count(at) &&
+          (model.lower_bound(at) == model.end() || model.lower_bound(at)->first >= at + 1)) {
         shift_model(model, at + 1, -1);
         c.shift_from(at + 1, -1);
       }
