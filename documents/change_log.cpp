@@ -3,32 +3,19 @@
 namespace documents {
 namespace {
 
-void apply_existence(std::map<int32_t, Strand>& strands, Edl& edl, int32_t id, bool forward) {
-  auto it = strands.find(id);
+// Strands and clinks alike: a destroyed one stays in its map, marked.
+template <class Record>
+void apply_existence(std::map<int32_t, Record>& records, Edl& edl, int32_t id, bool forward) {
+  auto it = records.find(id);
   if (forward) {
-    if (it == strands.end()) {
-      Strand& s = strands[id];
-      s.edl = &edl;
-      s.id = id;
+    if (it == records.end()) {
+      Record& r = records[id];
+      r.edl = &edl;
+      r.id = id;
     } else {
       it->second.destroyed = false;
     }
-  } else if (it != strands.end()) {
-    it->second.destroyed = true;
-  }
-}
-
-void apply_existence(std::map<int32_t, Clink>& clinks, Edl& edl, int32_t id, bool forward) {
-  auto it = clinks.find(id);
-  if (forward) {
-    if (it == clinks.end()) {
-      Clink& k = clinks[id];
-      k.edl = &edl;
-      k.id = id;
-    } else {
-      it->second.destroyed = false;
-    }
-  } else if (it != clinks.end()) {
+  } else if (it != records.end()) {
     it->second.destroyed = true;
   }
 }
@@ -119,6 +106,14 @@ void record(Edl& edl, Action action) {
   edl.actions.push_back(std::move(action));
   apply(edl, edl.actions.back(), false);
   edl.position = edl.actions.size();
+}
+
+void record_existence(Edl& edl, ActionKind kind, int32_t id, bool destroy) {
+  Action a;
+  a.kind = kind;
+  a.direction = destroy ? 1 : 0;
+  a.id = id;
+  record(edl, std::move(a));
 }
 
 const Action* undo(Edl& edl) {

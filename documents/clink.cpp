@@ -61,10 +61,7 @@ void apply_remove_ends(Clink& k, Side side, const Permascroll& q, int64_t start,
 Clink& get_or_create_clink(Edl& edl, int32_t id) {
   if (id == -1) id = edl.next_clink_id();
   if (Clink* k = edl.live_clink(id)) return *k;
-  Action a;
-  a.kind = ActionKind::clink_existence;
-  a.id = id;
-  record(edl, std::move(a));
+  record_existence(edl, ActionKind::clink_existence, id, false);
   return edl.clinks.at(id);
 }
 
@@ -75,11 +72,7 @@ bool destroy_clink(Edl& edl, int32_t id) {
     for (const Chunk* c : ends(*k, side)) record_end(*k, side, 1, *c);
   }
   set_type(*k, {});
-  Action a;
-  a.kind = ActionKind::clink_existence;
-  a.direction = 1;
-  a.id = id;
-  record(edl, std::move(a));
+  record_existence(edl, ActionKind::clink_existence, id, true);
   return true;
 }
 

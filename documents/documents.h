@@ -117,6 +117,9 @@ std::vector<Range> clink_ranges(const Clink& k, Side side, const std::string* fi
 
 // Redoes what is pending, then folds the action into the last one or appends and applies it.
 void record(Edl& edl, Action action);
+// Records the creation (or, with `destroy`, the destruction) of strand or clink `id`; `kind`
+// is strand_existence or clink_existence.
+void record_existence(Edl& edl, ActionKind kind, int32_t id, bool destroy);
 // Applies every undone action again; true if there was any.
 bool redo_pending(Edl& edl);
 // The action stepped over, as recorded, or none at either end of the log.

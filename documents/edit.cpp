@@ -1,5 +1,3 @@
-#include <limits>
-
 #include "documents/documents.h"
 
 namespace documents {
@@ -71,15 +69,10 @@ bool destroy_strand(Edl& edl, int32_t id) {
   Strand* s = edl.live_strand(id);
   std::vector<Entry*> entries;
   if (s) {
-    s->content.visit(std::numeric_limits<int64_t>::min(), Content::no_limit,
-                     [&](Entry* e, int64_t) { entries.push_back(e); });
+    s->content.for_each([&](Entry& e) { entries.push_back(&e); });
     record_extracts(*s, entries);
   }
-  Action a;
-  a.kind = ActionKind::strand_existence;
-  a.direction = 1;
-  a.id = id;
-  record(edl, std::move(a));
+  record_existence(edl, ActionKind::strand_existence, id, true);
   return true;
 }
 

@@ -1,5 +1,3 @@
-#include <limits>
-
 #include "documents/documents.h"
 
 namespace documents {
@@ -21,8 +19,8 @@ void merge_ranges(std::vector<Range>& ranges) {
 
 std::vector<Range> strand_ranges(const Strand& s, int32_t first, int32_t second) {
   std::vector<Range> out;
-  s.content.visit(std::numeric_limits<int64_t>::min(), Content::no_limit, [&](Entry* e, int64_t) {
-    const Chunk& c = *e->chunk;
+  s.content.for_each([&](const Entry& e) {
+    const Chunk& c = *e.chunk;
     if (c.start < first || (second != -1 && c.end() > second)) return;
     out.push_back({c.permascroll, c.start, c.length()});
   });

@@ -1,5 +1,3 @@
-#include <limits>
-
 #include "documents/apply.h"
 #include "documents/walk_chunks.h"
 
@@ -39,8 +37,7 @@ void entries_from(const Strand& s, int64_t p, int64_t length, std::vector<Entry*
 }
 
 void strand_chunks(const Strand& s, std::vector<Chunk*>& out) {
-  s.content.visit(std::numeric_limits<int64_t>::min(), Content::no_limit,
-                  [&](Entry* e, int64_t) { out.push_back(e->chunk); });
+  s.content.for_each([&](const Entry& e) { out.push_back(e.chunk); });
 }
 
 void apply_strand_insert(Strand& s, int64_t p, Permascroll& q, int64_t start, int64_t length) {
@@ -72,10 +69,7 @@ void apply_strand_extract(Strand& s, int64_t p, Permascroll& q, int64_t start, i
 Strand& get_or_create_strand(Edl& edl, int32_t id) {
   if (id == -1) id = edl.next_strand_id();
   if (Strand* s = edl.live_strand(id)) return *s;
-  Action a;
-  a.kind = ActionKind::strand_existence;
-  a.id = id;
-  record(edl, std::move(a));
+  record_existence(edl, ActionKind::strand_existence, id, false);
   return edl.strands.at(id);
 }
 

@@ -388,8 +388,7 @@ PyObject* strandchunks(PyObject*, PyObject* args) {
   if (const Chunk* c = qv::chunk_of(h)) {
     for (const Entry* e = c->uses; e; e = e->next_use) out.push_back(qv::strand_chunk_handle(*e));
   } else if (Strand* s = qv::strand_of(h)) {
-    s->content.visit(INT64_MIN, Content::no_limit,
-                     [&](Entry* e, int64_t) { out.push_back(qv::strand_chunk_handle(*e)); });
+    s->content.for_each([&](const Entry& e) { out.push_back(qv::strand_chunk_handle(e)); });
   }
   return qv::tuple_from(out);
 }
