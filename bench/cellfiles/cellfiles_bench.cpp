@@ -52,6 +52,25 @@ std::string read_bytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// Steps through the binary layout's servers, accounts, slices and cells by its counts: int32()
+// takes the next number, string() the next string.
+template <class Int, class Text>
+void step_over_cells(Int& int32, Text& string) {
+  for (int32_t s = int32(); s > 0; --s) {
+    string();
+    for (int32_t a = int32(); a > 0; --a) {
+      string();
+      for (int32_t l = int32(); l > 0; --l) {
+        string();
+        for (int32_t c = int32(); c > 0; --c) {
+          int32();
+          string();
+        }
+      }
+    }
+  }
+}
+
 double floor_write(const std::string& bytes, const std::string& path) {
   return best([&] {
     std::ofstream out(path, std::ios::binary);
@@ -83,19 +102,7 @@ double floor_write_binary(const std::string& bytes, const std::string& path) {
       out.write(bytes.data() + at, static_cast<std::streamsize>(end - at));
       at = end;
     };
-    for (int32_t s = int32(); s > 0; --s) {
-      string();
-      for (int32_t a = int32(); a > 0; --a) {
-        string();
-        for (int32_t l = int32(); l > 0; --l) {
-          string();
-          for (int32_t c = int32(); c > 0; --c) {
-            int32();
-            string();
-          }
-        }
-      }
-    }
+    step_over_cells(int32, string);
     while (at + 4 <= bytes.size()) int32();
   });
 }
@@ -120,6 +127,7 @@ double floor_read_binary(const std::string& path) {
     auto int32 = [&] {
       int32_t v = 0;
       in.read(reinterpret_cast<char*>(&v), 4);
+      sink += static_cast<std::size_t>(v);
       return v;
     };
     std::string text;
@@ -127,19 +135,7 @@ double floor_read_binary(const std::string& path) {
       std::getline(in, text, '\0');
       sink += text.size();
     };
-    for (int32_t s = int32(); s > 0; --s) {
-      string();
-      for (int32_t a = int32(); a > 0; --a) {
-        string();
-        for (int32_t l = int32(); l > 0; --l) {
-          string();
-          for (int32_t c = int32(); c > 0; --c) {
-            sink += static_cast<std::size_t>(int32());
-            string();
-          }
-        }
-      }
-    }
+    step_over_cells(int32, string);
     while (int32_t d = int32()) {
       sink += static_cast<std::size_t>(d);
       while (int32_t n = int32()) {
