@@ -1,5 +1,5 @@
 // The application shell: the process entry with its start-up and shutdown sequence, the main
-// loop and the frame refresh. The window lives in shell/window.h, the font table in
+// loop and the frame refresh. The window lives in shell/window.h, font discovery in
 // shell/fonts.h, the process state in shell/app_state.h and the log writer in shell/log.h.
 #pragma once
 

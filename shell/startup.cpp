@@ -1,4 +1,5 @@
 #include "input/input.h"
+#include "renderer/fonts.h"
 #include "renderer/renderer.h"
 #include "scripting/hooks.h"
 #include "scripting/interpreter.h"
@@ -64,7 +65,7 @@ void shutdown_work() {
   app().release_cells();
   renderer::destroy_scenes();
   renderer::release_caches();
-  clear_font_table();
+  renderer::font_table().clear();
   app().arguments.clear();
   input::clear_key_names();
   input::destroy_devices();

@@ -1,14 +1,14 @@
+#include "renderer/fonts.h"
 #include "scripting/convert.h"
 #include "scripting/sv/functions.h"
 #include "shell/app_state.h"
-#include "shell/fonts.h"
 #include "shell/sound.h"
 
 namespace sv {
 
 PyObject* fonts(PyObject*, PyObject* const*, Py_ssize_t) {
   std::vector<std::string> names;
-  for (const auto& entry : shell::font_table()) names.push_back(entry.first);
+  for (const auto& entry : renderer::font_table()) names.push_back(entry.first);
   return convert::from_strings(names);
 }
 
