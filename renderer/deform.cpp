@@ -19,7 +19,10 @@ void deform(int k, Vec3& p, Vec3 s, Vec3& n) {
       float ax = q.x / s.x, ay = q.y / s.y, az = q.z / s.z;
       float c = 0.5f * fast_inverse_sqrt(ax * ax + ay * ay + az * az);
       q = q * c;
+      // -2 q points inwards like the flat faces' normals; its length grows with the spheroid
+      // and the fixed-function lighting takes normals as given, so it is made unit length.
       n = q * -2.0f;
+      if (float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z); length > 0) n = n * (1 / length);
       break;
     }
     case 2: {  // tube: round across y and z, axis along x

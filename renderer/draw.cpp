@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "renderer/camera.h"
+#include "renderer/fonts.h"
 #include "renderer/geometry.h"
 #include "renderer/renderer.h"
 #include "renderer/scene.h"
@@ -58,6 +59,16 @@ void draw_point_shape(VUnit& v, float t) {
   glDrawArrays(mode, 0, static_cast<GLsizei>(p.size / 12));
 }
 
+void draw_tetroid(VUnit& v, bool picking, bool is_pick_target) {
+  if (!v.buffers[positions]) build_text_mesh(v);
+  if (picking) {
+    draw_text_for_picking(v, is_pick_target);
+  } else {
+    const shell::AppState& a = shell::app();
+    draw_text(v, a.focus.get(), a.focus_index);
+  }
+}
+
 void draw_pass(std::vector<VUnit>& list, int pass, bool picking, const VUnit* pick_target, float t) {
   for (std::size_t k = 0; k < list.size(); ++k) {
     VUnit& v = list[k];
@@ -81,6 +92,7 @@ void draw_pass(std::vector<VUnit>& list, int pass, bool picking, const VUnit* pi
     if (t != 1) v.buffers.free();
     switch (v.shape_type) {
       case shape_slab: draw_slab(v); break;
+      case shape_tetroid: draw_tetroid(v, picking, pick_target == &v); break;
       case shape_trianglestrip:
       case shape_polygon:
       case shape_line: draw_point_shape(v, t); break;

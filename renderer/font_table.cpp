@@ -88,6 +88,29 @@ int enter_system_faces(FontTable& table, const std::vector<SystemFace>& faces) {
   return count;
 }
 
+std::string matched_font_file(const std::string& name) {
+  std::string file, family;
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) return file;
+  std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(
+      FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str())), FcPatternDestroy);
+  if (pattern) {
+    FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> match(FcFontMatch(config, pattern.get(), &result),
+                                                                  FcPatternDestroy);
+    if (match) {
+      file = string_of(match.get(), FC_FILE);
+      family = string_of(match.get(), FC_FAMILY);
+    }
+  }
+  FcConfigDestroy(config);
+  const FontTable& table = font_table();
+  if (auto it = table.find(family); !family.empty() && it != table.end()) return it->second;
+  return file;
+}
+
 bool may_be_font_file(const std::string& path) {
   std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!file) return false;

@@ -1,13 +1,26 @@
-// Fonts: the font table that discovery fills.
+// Fonts and text: the font table that discovery fills, the font cache with one glyph atlas per
+// font, text measurement and line breaking, and the text meshes of tetroids with their draws.
+// Open this header first for anything about text.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <map>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct FT_LibraryRec_;
 
+namespace cellstore {
+struct Cell;
+}
+
 namespace renderer {
+
+struct VUnit;
 
 // ---- Font table: family name to font file, filled once at start-up.
 
@@ -41,5 +54,106 @@ bool may_be_font_file(const std::string& path);
 // named; the last path of a family wins. Files that cannot be fonts are not opened. Returns the
 // number of faces entered.
 int enter_font_files(FontTable& table, FT_LibraryRec_* library, const std::vector<std::string>& paths);
+
+// The file for a name that is not in the table: the table's file of the family fontconfig
+// matches for the name, else the file fontconfig matches; empty when there is none.
+std::string matched_font_file(const std::string& name);
+
+// ---- Fonts: one 16 x 16 atlas of the 256 byte values per font file.
+
+struct Glyph {
+  std::int16_t left = 0;     // bitmap left - margin
+  std::int16_t top = 0;      // bitmap top + margin
+  std::int16_t atlas_x = 0;  // the glyph's cell in the atlas, pixels
+  std::int16_t atlas_y = 0;
+  std::int16_t width = 0;    // bitmap row length (clipped to the cell) + 2 margins
+  std::int16_t height = 0;   // bitmap rows (clipped to the cell) + 2 margins
+  std::int16_t advance = 0;  // whole pixels
+  std::int16_t right = 0;    // width + left
+};
+
+struct GLFont {
+  std::array<Glyph, 256> glyphs{};
+  std::uint16_t side = 0;  // atlas width and height
+  std::uint32_t line_height = 0, ascender = 0;
+  std::vector<unsigned char> atlas;  // side x side alpha bytes, kept for uploads after a context change
+  unsigned texture = 0;
+  std::string name;
+
+  GLFont() = default;
+  GLFont(const GLFont&) = delete;
+  GLFont& operator=(const GLFont&) = delete;
+  ~GLFont();  // deletes the texture
+};
+
+// The font cached under `name` (any case), created on first request: a name that is not in the
+// font table gives "times new roman", and that name, when missing too, the family fontconfig
+// matches for it. Logs "Creating font '...'... " with its outcome once per name; a font whose
+// file cannot be read is cached empty. Throws std::runtime_error("GLFont: no current context")
+// when it would create a font without a current OpenGL context; nothing is cached then.
+GLFont* get_font(const std::string& name);
+// Fills `font` from the file: glyph table, metrics, atlas and its texture. Throws as above.
+void create_font(GLFont& font, const std::string& path);
+// Fonts in the cache, and their atlases uploaded again into new textures (after a context change).
+int loaded_fonts();
+void upload_fonts_again();
+// Shutdown: deletes every cached font with its texture.
+void destroy_fonts();
+
+// ---- Measuring and breaking text (scene units: one font line height measures one glyph scale).
+// Both read up to the end of the view or its first NUL. A font with no line height measures 0.
+
+// Width of the first `count` bytes.
+float text_width(std::string_view text, const GLFont* font, float glyph_scale,
+                 std::size_t count = std::string_view::npos);
+// Bytes in the next line of at most `max_width`: a newline is taken into the line it ends; a
+// blank (or any byte below 0x21 or from 0x80) that overflows ends the line and is taken; a word
+// longer than the line is cut where it overflows. 0 when not even the first byte fits.
+std::size_t line_break(std::string_view text, const GLFont* font, float glyph_scale, float max_width);
+// The text as layout and meshing read it: up to its first NUL.
+inline std::string_view text_of(const std::string& s) { return {s.c_str()}; }
+
+// ---- Text meshes.
+
+// 40 bytes, shared by glyph quads and character cells.
+struct TextVertex {
+  float position[3];
+  float normal[3];
+  std::int16_t texcoord[2];  // atlas pixel x (65536 / side), modulo 65536
+  std::uint8_t colour[4];    // RGBA
+  std::uint32_t vunit;       // index of the vunit
+  std::int32_t character;    // byte position in the vunit's text
+};
+static_assert(sizeof(TextVertex) == 40);
+
+// Capacity of each scratch vertex array: the reach of 16-bit indices. Emission stops there.
+inline constexpr std::size_t text_vertex_limit = 65536;
+
+// A text mesh in the process-wide scratch arrays; valid until the next build.
+struct TextMesh {
+  std::span<const TextVertex> glyphs;
+  std::span<const std::uint16_t> glyph_indices;  // 4 per glyph quad
+  std::span<const TextVertex> cells;
+  std::span<const std::uint16_t> cell_indices;  // 4 per cell quad
+};
+
+// The glyph quads and the character-cell strip of a tetroid, from its text, font, font size,
+// colours, extent, flow cursor and flow start, line-broken as layout broke it, every vertex bent
+// by the deformation (blended towards the target deformation by the morph fraction) over the
+// parent extent and moved by the matrix. A transition record with interpolated fields (text
+// included) is meshed the same way. Allocates nothing.
+TextMesh build_text_geometry(const VUnit& v);
+// The same, copied into the vunit's buffers: glyph vertices and indices in the positions and
+// indices slots, cell vertices in the caret-segments slot and cell indices in the spare slot.
+void build_text_mesh(VUnit& v);
+// Normal mode: cells in the vunit's colour, glyphs from the atlas, then the caret at the left
+// edge of character `focus_index` when `focus` is the vunit's represents head and its represents
+// type begins with "content". The draw pass has set colour and culling.
+void draw_text(const VUnit& v, const cellstore::Cell* focus, int focus_index);
+// Picking mode: the cell quads in the current colour, or with `per_character` each character's
+// cell (and the padding after a line, which reads the index after the line's last byte) in the
+// colour made of its character index, least significant byte as red, so a 1 x 1 pick reads the
+// character under the point. Needs a built mesh.
+void draw_text_for_picking(const VUnit& v, bool per_character);
 
 }  // namespace renderer

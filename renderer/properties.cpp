@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "renderer/dimensions.h"
+#include "renderer/fonts.h"
 #include "renderer/scene.h"
 #include "renderer/texture.h"
 
@@ -21,6 +23,14 @@ int read_into(Cell* c, Dim d, Vec4& v) { return read_into(c, d, &v.x, 4); }
 
 cellstore::CellRef head_of(const cellstore::CellRef& c) {
   return c ? cellstore::CellRef(cellstore::clone_head_of(c.get())) : cellstore::CellRef();
+}
+
+// Without a current OpenGL context no font can be made: the vunit keeps the font it has.
+void set_font(VUnit& v, const std::string& name) {
+  try {
+    v.font = get_font(name);
+  } catch (const std::runtime_error&) {
+  }
 }
 
 // The properties of one cell, read over what V holds already.
@@ -48,13 +58,15 @@ void apply_own(Cell* c, VUnit& v) {
   read_neighbour_cell(c, dim(d_continuity), v.continuity);
   read_neighbour_cell(c, dim(d_represents), v.represents);
   read_neighbour_value(c, dim(d_representstype), v.represents_type);
-  std::string texture_name;
+  std::string texture_name, font_name;
   read_neighbour_value(c, dim(d_texture), texture_name);
+  read_neighbour_value(c, dim(d_font), font_name);
   read_neighbour_value(c, dim(d_text), v.text);
   read_into(c, d_fontcolor, v.font_color);
   read_into(c, d_fontsize, v.font_size);
   read_into(c, d_reverse, &v.reverse, 1);
   read_into(c, d_currentposition, &v.current_position, 1);
+  if (!font_name.empty() || !v.font) set_font(v, font_name);
   if (!texture_name.empty()) v.texture = get_texture(texture_name);
   v.represents_head = head_of(v.represents);
   v.cell_head = head_of(v.cell);

@@ -1,4 +1,5 @@
 #include "renderer/camera.h"
+#include "renderer/fonts.h"
 #include "renderer/renderer.h"
 #include "renderer/scene.h"
 #include "renderer/texture.h"
@@ -48,7 +49,10 @@ void destroy_scenes() {
   s.transitions.clear();
 }
 
-void release_caches() { empty_texture_cache(true); }
+void release_caches() {
+  destroy_fonts();
+  empty_texture_cache(true);
+}
 
 void clear_tables() {
   Scenes& s = scenes();
@@ -66,9 +70,9 @@ void drop_gpu_resources() {
   shell::log_write("ok\n");
 }
 
-// No font is loaded yet: text comes with its own font cache, whose atlases are uploaded again here.
 void rebuild_gpu_resources() {
-  shell::log_write("  Rebuilding 0 fonts... ");
+  shell::log_write("  Rebuilding " + std::to_string(loaded_fonts()) + " fonts... ");
+  upload_fonts_again();
   shell::log_write("ok\n");
 }
 

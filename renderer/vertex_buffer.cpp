@@ -46,14 +46,21 @@ int live_vertex_buffers() { return live_count; }
 void allow_buffer_objects(bool allowed) { buffer_objects_allowed = allowed; }
 
 void bind_array_pointer(const VertexBuffer& b, unsigned array, int components, int stride, std::size_t offset) {
+  bind_typed_pointer(b, array, components, GL_FLOAT, stride, offset);
+}
+
+void bind_typed_pointer(const VertexBuffer& b, unsigned array, int components, unsigned type, int stride,
+                        std::size_t offset) {
   if (b.name) glBindBufferARB(GL_ARRAY_BUFFER_ARB, b.name);
   const void* p = client_pointer(b, offset);
   if (array == GL_NORMAL_ARRAY)
-    glNormalPointer(GL_FLOAT, stride, p);
+    glNormalPointer(type, stride, p);
   else if (array == GL_TEXTURE_COORD_ARRAY)
-    glTexCoordPointer(components, GL_FLOAT, stride, p);
+    glTexCoordPointer(components, type, stride, p);
+  else if (array == GL_COLOR_ARRAY)
+    glColorPointer(components, type, stride, p);
   else
-    glVertexPointer(components, GL_FLOAT, stride, p);
+    glVertexPointer(components, type, stride, p);
   if (b.name) glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
 }
 

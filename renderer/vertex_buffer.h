@@ -30,6 +30,9 @@ void allow_buffer_objects(bool allowed);
 // Three floats per vertex (or `components` floats) from the buffer, for the array selected by
 // `array` (GL_VERTEX_ARRAY, GL_NORMAL_ARRAY or GL_TEXTURE_COORD_ARRAY).
 void bind_array_pointer(const VertexBuffer& buffer, unsigned array, int components, int stride, std::size_t offset);
+// The same for components of any GL type, and also for GL_COLOR_ARRAY.
+void bind_typed_pointer(const VertexBuffer& buffer, unsigned array, int components, unsigned type, int stride,
+                        std::size_t offset);
 // GL_QUADS with 16-bit indices; nothing when count is 0.
 void draw_quads(const VertexBuffer& indices, int count);
 

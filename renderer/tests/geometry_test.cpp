@@ -137,7 +137,7 @@ TEST(Deform, SpheroidPutsEveryVertexOnTheSphere) {
   for (std::size_t i = 0; i < mesh.positions.size(); ++i) {
     const Vec3 q = mesh.positions[i] - centre;
     ASSERT_NEAR(distance(mesh.positions[i], centre), 50, 50 * 0.002) << i;  // one Newton step: < 0.2 %
-    expect_near(mesh.normals[i], q * -2.0f, 1e-3f);                         // inward, twice the radius
+    expect_near(mesh.normals[i], q * (-1 / distance(mesh.positions[i], centre)), 1e-3f);  // inward, unit length
   }
 }
 

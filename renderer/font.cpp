@@ -1,0 +1,178 @@
+// The font cache and the glyph atlases: every byte value of a font file rendered once into a
+// 16 x 16 grid of cells of one alpha texture.
+#include <GL/glew.h>
+#include <GL/glu.h>
+#include <SDL.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+
+#include "renderer/fonts.h"
+#include "shell/log.h"
+
+namespace renderer {
+namespace {
+
+using Cache = std::map<std::string, std::unique_ptr<GLFont>, CaseInsensitiveLess>;
+
+Cache& cache() {
+  static Cache c;
+  return c;
+}
+
+GLFont* default_font = nullptr;  // what the empty name gives, once created
+
+const char* const no_context = "GLFont: no current context";
+
+std::int16_t to_short(long v) {
+  return static_cast<std::int16_t>(std::clamp<long>(v, std::numeric_limits<std::int16_t>::min(),
+                                                    std::numeric_limits<std::int16_t>::max()));
+}
+
+std::uint32_t to_pixels(FT_Pos v) { return v > 0 ? static_cast<std::uint32_t>(v / 64) : 0; }
+
+struct LibraryDeleter {
+  void operator()(FT_Library l) const { FT_Done_FreeType(l); }
+};
+struct FaceDeleter {
+  void operator()(FT_Face f) const { FT_Done_Face(f); }
+};
+
+// Copies the rendered glyph of c into its cell, clipped to the cell less its margins, and fills
+// its entry. Broken fonts render glyphs wider or taller than a cell.
+void place_glyph(GLFont& font, FT_GlyphSlot slot, int c, int cell, int margin) {
+  const FT_Bitmap& b = slot->bitmap;
+  if (b.pixel_mode != FT_PIXEL_MODE_GRAY && b.rows != 0) return;
+  const int room = cell - 2 * margin;
+  const int row_bytes = std::abs(b.pitch);
+  const int w = std::min(row_bytes, room), h = std::min(static_cast<int>(b.rows), room);
+  const int cell_x = (c % 16) * cell, cell_y = (c / 16) * cell;
+  const unsigned char* top_row = b.pitch < 0 ? b.buffer + static_cast<long>(b.rows - 1) * row_bytes : b.buffer;
+  for (int y = 0; y < h; ++y) {
+    const unsigned char* src = top_row + static_cast<long>(y) * b.pitch;
+    std::copy(src, src + w, font.atlas.begin() + static_cast<long>(cell_y + margin + y) * font.side + cell_x + margin);
+  }
+  Glyph& g = font.glyphs[c];
+  g.left = to_short(slot->bitmap_left - margin);
+  g.top = to_short(slot->bitmap_top + margin);
+  g.atlas_x = to_short(cell_x);
+  g.atlas_y = to_short(cell_y);
+  g.width = to_short(w + 2 * margin);
+  g.height = to_short(h + 2 * margin);
+  g.advance = to_short(slot->advance.x / 64);
+  g.right = to_short(g.width + g.left);
+}
+
+unsigned upload_atlas(const GLFont& font) {
+  unsigned texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  GLint alignment = 4;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gluBuild2DMipmaps(GL_TEXTURE_2D, GL_ALPHA4, font.side, font.side, GL_ALPHA, GL_UNSIGNED_BYTE, font.atlas.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return texture;
+}
+
+void delete_texture(GLFont& font) {
+  if (font.texture) glDeleteTextures(1, &font.texture);
+  font.texture = 0;
+}
+
+}  // namespace
+
+GLFont::~GLFont() { delete_texture(*this); }
+
+void create_font(GLFont& font, const std::string& path) {
+  font.glyphs = {};
+  font.atlas.clear();
+  font.atlas.shrink_to_fit();
+  delete_texture(font);
+  font.side = 0;
+  font.line_height = font.ascender = 0;
+  if (!SDL_GL_GetCurrentContext()) throw std::runtime_error(no_context);
+
+  GLint max_size = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+  const int side = std::clamp(max_size, 0, 1024);
+  const int cell = side / 16, margin = cell / 16;
+  if (cell - 2 * margin < 1) return;
+
+  FT_Library raw_library = nullptr;
+  if (FT_Init_FreeType(&raw_library) != 0) {
+    std::fputs("Unable to init FreeType\n", stdout);
+    return;
+  }
+  std::unique_ptr<FT_LibraryRec_, LibraryDeleter> library(raw_library);
+  FT_Face raw_face = nullptr;
+  if (FT_New_Face(library.get(), path.c_str(), 0, &raw_face) != 0) {
+    std::fputs("Unable to locate font\n", stdout);
+    return;
+  }
+  std::unique_ptr<FT_FaceRec_, FaceDeleter> face(raw_face);
+  if (FT_Set_Pixel_Sizes(face.get(), static_cast<FT_UInt>(cell - 2 * margin), 0) != 0) return;
+  font.side = static_cast<std::uint16_t>(side);
+  font.line_height = to_pixels(face->size->metrics.height);
+  font.ascender = to_pixels(face->size->metrics.ascender);
+  font.atlas.assign(static_cast<std::size_t>(side) * side, 0);
+  for (int c = 0; c < 256; ++c) {
+    if (FT_Load_Char(face.get(), static_cast<FT_ULong>(c), FT_LOAD_RENDER) != 0) continue;
+    place_glyph(font, face->glyph, c, cell, margin);
+  }
+  font.texture = upload_atlas(font);
+}
+
+GLFont* get_font(const std::string& name) {
+  if (name.empty() && default_font) return default_font;
+  const FontTable& table = font_table();
+  const bool replaced = table.find(name) == table.end();
+  const std::string key = replaced ? "times new roman" : name;
+  Cache& c = cache();
+  GLFont* font = nullptr;
+  if (auto it = c.find(key); it != c.end()) {
+    font = it->second.get();
+  } else {
+    if (!SDL_GL_GetCurrentContext()) throw std::runtime_error(no_context);
+    shell::log_write("Creating font '" + key + "'... ");
+    // The empty name asks for the default font; only a name that was given is replaced.
+    if (replaced && !name.empty()) shell::log_write("WARNING replacing with 'Times New Roman'... ");
+    auto in_table = table.find(key);
+    const std::string path = in_table != table.end() ? in_table->second : matched_font_file(key);
+    shell::log_write("from '" + path + "'... ");
+    auto created = std::make_unique<GLFont>();
+    create_font(*created, path);
+    created->name = key;
+    font = c.emplace(key, std::move(created)).first->second.get();
+    shell::log_write("ok\n");
+  }
+  if (name.empty()) default_font = font;
+  return font;
+}
+
+int loaded_fonts() { return static_cast<int>(cache().size()); }
+
+void upload_fonts_again() {
+  for (auto& [name, font] : cache()) {
+    // The window keeps its context through mode changes, so the old texture is still ours.
+    delete_texture(*font);
+    if (!font->atlas.empty()) font->texture = upload_atlas(*font);
+  }
+}
+
+void destroy_fonts() {
+  default_font = nullptr;
+  cache().clear();
+}
+
+}  // namespace renderer

@@ -1,0 +1,486 @@
+// Fonts, layout and text meshes with real fonts in a real OpenGL context (the X display of
+// gl_test.cpp's environment, which this executable shares).
+#include <GL/glew.h>
+#include <SDL.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "renderer/fonts.h"
+#include "renderer/renderer.h"
+#include "renderer/scene.h"
+
+namespace renderer {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+
+std::string read_log() {
+  std::ifstream in("log.txt", std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class Text : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "x11", 0);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    window_ = SDL_CreateWindow("text test", 0, 0, 64, 64, SDL_WINDOW_OPENGL);
+    ASSERT_TRUE(window_) << SDL_GetError();
+    context_ = SDL_GL_CreateContext(window_);
+    ASSERT_TRUE(context_) << SDL_GetError();
+    glewExperimental = GL_TRUE;
+    ASSERT_EQ(glewInit(), GLEW_OK);
+    dir_ = fs::temp_directory_path() / ("text_test_" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+    font_table().clear();
+    enter_system_faces(font_table(), system_faces());
+    sans_ = get_font("DejaVu Sans");
+    serif_ = get_font("Liberation Serif");
+  }
+  static void TearDownTestSuite() {
+    scenes().new_scene.clear();
+    destroy_fonts();
+    font_table().clear();
+    SDL_GL_DeleteContext(context_);
+    SDL_DestroyWindow(window_);
+    SDL_Quit();
+    fs::remove_all(dir_);
+  }
+  void SetUp() override { scenes().new_scene.clear(); }
+
+  // Width of a text by the font's own advances, as layout measures it.
+  static float width_of(const GLFont* f, std::string_view s, float g) {
+    float w = 0;
+    for (unsigned char c : s) w += static_cast<float>(f->glyphs[c].advance) * g / static_cast<float>(f->line_height);
+    return w;
+  }
+
+  static VUnit text_unit(const std::string& text, const GLFont* font, Vec3 size, Vec2 font_size) {
+    VUnit v;
+    v.shape_type = shape_tetroid;
+    v.text = text;
+    v.font = const_cast<GLFont*>(font);
+    v.size = size;
+    v.font_size = font_size;
+    v.matrix = identity();
+    return v;
+  }
+
+  // A container followed by the texts that flow into it, laid out in order.
+  static std::vector<VUnit>& flow(Vec3 container, const std::vector<VUnit>& texts) {
+    auto& scene = scenes().new_scene;
+    scene.clear();
+    VUnit c;
+    c.shape_type = shape_slab;
+    c.size = container;
+    c.matrix = identity();
+    scene.push_back(c);
+    for (const VUnit& t : texts) {
+      scene.push_back(t);
+      scene.back().flowing = 1;
+      scene.back().parent = 0;
+      scene.back().index = static_cast<int>(scene.size()) - 1;
+    }
+    for (std::size_t i = 0; i < scene.size(); ++i) lay_out(static_cast<int>(i));
+    return scene;
+  }
+
+  static inline SDL_Window* window_ = nullptr;
+  static inline SDL_GLContext context_ = nullptr;
+  static inline fs::path dir_;
+  static inline GLFont* sans_ = nullptr;
+  static inline GLFont* serif_ = nullptr;
+};
+
+TEST_F(Text, FontHasItsAtlasGlyphTableAndMetrics) {
+  ASSERT_TRUE(sans_);
+  EXPECT_EQ(sans_->side, 1024);
+  EXPECT_EQ(sans_->name, "DejaVu Sans");
+  EXPECT_GT(sans_->line_height, 56u);
+  EXPECT_GT(sans_->ascender, 40u);
+  EXPECT_LT(sans_->ascender, sans_->line_height);
+  ASSERT_EQ(sans_->atlas.size(), 1024u * 1024u);
+  EXPECT_TRUE(glIsTexture(sans_->texture));
+  // Compare with FreeType's own rendering at the described size of 56 pixels.
+  FT_Library library;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  FT_Face face;
+  ASSERT_EQ(FT_New_Face(library, font_table().at("DejaVu Sans").c_str(), 0, &face), 0);
+  FT_Set_Pixel_Sizes(face, 56, 0);
+  for (unsigned char c : std::string("Agx|")) {
+    ASSERT_EQ(FT_Load_Char(face, c, FT_LOAD_RENDER), 0);
+    const Glyph& g = sans_->glyphs[c];
+    const FT_Bitmap& b = face->glyph->bitmap;
+    EXPECT_EQ(g.left, face->glyph->bitmap_left - 4) << c;
+    EXPECT_EQ(g.top, face->glyph->bitmap_top + 4) << c;
+    EXPECT_EQ(g.atlas_x, c % 16 * 64) << c;
+    EXPECT_EQ(g.atlas_y, c / 16 * 64) << c;
+    EXPECT_EQ(g.width, b.pitch + 8) << c;
+    EXPECT_EQ(g.height, static_cast<int>(b.rows) + 8) << c;
+    EXPECT_EQ(g.advance, face->glyph->advance.x / 64) << c;
+    EXPECT_EQ(g.right, g.width + g.left) << c;
+    for (unsigned y = 0; y < b.rows; ++y)
+      for (unsigned x = 0; x < b.width; ++x)
+        ASSERT_EQ(sans_->atlas[(g.atlas_y + 4 + y) * 1024 + g.atlas_x + 4 + x], b.buffer[y * b.pitch + x]) << c;
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  EXPECT_EQ(sans_->glyphs[' '].width, 8) << "a blank has no bitmap, only its margins";
+  EXPECT_GT(sans_->glyphs[' '].advance, 0);
+}
+
+TEST_F(Text, GlyphsStayInsideTheirCellsInEveryFont) {
+  // Wide glyphs (Æ, W, ¼ ...) and the tall ones of the last row are clipped to their cells: the
+  // margins of every cell stay empty and nothing lies beyond the atlas.
+  for (const auto& [family, path] : font_table()) {
+    const GLFont* f = get_font(family);
+    ASSERT_EQ(f->atlas.size(), 1024u * 1024u) << family;
+    for (int c = 0; c < 256; ++c) {
+      const Glyph& g = f->glyphs[c];
+      if (g.width == 0) continue;
+      EXPECT_LE(g.width, 64) << family << " " << c;
+      EXPECT_LE(g.height, 64) << family << " " << c;
+      const int cx = c % 16 * 64, cy = c / 16 * 64;
+      for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+          const bool margin = x < 4 || y < 4 || x >= 60 || y >= 60;
+          if (margin) {
+            ASSERT_EQ(f->atlas[(cy + y) * 1024 + cx + x], 0) << family << " " << c << " " << x << "," << y;
+          }
+        }
+    }
+  }
+}
+
+TEST_F(Text, CacheIgnoresCaseAndReplacesUnknownNamesOnce) {
+  EXPECT_EQ(get_font("dejavu SANS"), sans_);
+  fs::remove("log.txt");
+  GLFont* replaced = get_font("No Such Family");
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(replaced->name, "times new roman");
+  EXPECT_EQ(get_font("Another Missing One"), replaced);
+  EXPECT_EQ(get_font(""), replaced);
+  const std::string serif_path = matched_font_file("times new roman");
+  EXPECT_EQ(fs::path(serif_path).filename(), "LiberationSerif-Regular.ttf");
+  EXPECT_EQ(read_log(), "Creating font 'times new roman'... WARNING replacing with 'Times New Roman'... from '" +
+                            serif_path + "'... ok\n");
+  EXPECT_GT(replaced->line_height, 0u);
+}
+
+TEST_F(Text, NoContextIsRaisedAndNothingCached) {
+  destroy_fonts();
+  ASSERT_EQ(SDL_GL_MakeCurrent(window_, nullptr), 0);
+  try {
+    get_font("DejaVu Serif");
+    ADD_FAILURE() << "no error raised";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "GLFont: no current context");
+  }
+  GLFont f;
+  EXPECT_THROW(create_font(f, font_table().at("DejaVu Serif")), std::runtime_error);
+  ASSERT_EQ(SDL_GL_MakeCurrent(window_, context_), 0);
+  EXPECT_EQ(loaded_fonts(), 0);
+  EXPECT_GT(get_font("DejaVu Serif")->line_height, 0u);
+  sans_ = get_font("DejaVu Sans");
+  serif_ = get_font("Liberation Serif");
+}
+
+TEST_F(Text, RebuildUploadsEveryFontAgainAndCountsThem) {
+  get_font("DejaVu Sans Mono");
+  const int n = loaded_fonts();
+  ASSERT_GE(n, 3);
+  fs::remove("log.txt");
+  const unsigned old_texture = sans_->texture;
+  rebuild_gpu_resources();
+  EXPECT_EQ(read_log(), "  Rebuilding " + std::to_string(n) + " fonts... ok\n");
+  EXPECT_TRUE(glIsTexture(sans_->texture));
+  EXPECT_EQ(loaded_fonts(), n);
+  (void)old_texture;
+}
+
+TEST_F(Text, BrokenAndMissingFontFilesGiveEmptyFontsThatMeasureNothing) {
+  const std::string good = font_table().at("DejaVu Sans");
+  std::string bytes;
+  {
+    std::ifstream in(good, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::pair<std::string, std::string> files[] = {
+      {"truncated.ttf", bytes.substr(0, 2000)},
+      {"header_only.ttf", bytes.substr(0, 12)},
+      {"noise.ttf", std::string(5000, '\x5a')},
+      {"empty.ttf", ""},
+  };
+  std::vector<std::string> paths = {"/no/such/font.ttf", dir_.string()};
+  for (const auto& [name, content] : files) {
+    std::ofstream(dir_ / name, std::ios::binary) << content;
+    paths.push_back((dir_ / name).string());
+  }
+  for (const std::string& path : paths) {
+    GLFont f;
+    create_font(f, path);
+    EXPECT_EQ(f.line_height, 0u) << path;
+    VUnit v = text_unit("Hello world\nagain", &f, {10, 0, 0}, {2, 2});
+    EXPECT_EQ(text_width("Hello", &f, 2), 0) << path;
+    EXPECT_EQ(line_break("Hello", &f, 2, 1), 5u) << path;
+    const TextMesh m = build_text_geometry(v);
+    EXPECT_TRUE(m.glyphs.empty() && m.cells.empty()) << path;
+  }
+}
+
+TEST_F(Text, LineBreaksFollowTheFontsAdvances) {
+  const float g = 3;
+  const GLFont* f = sans_;
+  const float ab = width_of(f, "ab", g), ab_blank = width_of(f, "ab ", g);
+  struct Case {
+    std::string text;
+    float width;
+    std::size_t expected;
+  };
+  const Case cases[] = {
+      {"ab cd", ab_blank + width_of(f, "c", g) * 0.5f, 3},  // the blank is taken, the word moves on
+      {"ab cd", ab + width_of(f, " ", g) * 0.5f, 3},        // a blank that overflows ends the line too
+      {"ab\ncd", 1000, 3},                                  // the newline ends its line and is taken
+      {"abcdef", ab + 0.01f, 2},                            // a word longer than the line is cut
+      {"ab\xe9" "cd", ab + width_of(f, "\xe9", g) + 0.1f, 3},  // 0xE9 is a break opportunity
+      {"abcd", width_of(f, "a", g) * 0.5f, 0},             // not even the first glyph fits
+      {std::string("ab\0cd", 5), 1000, 2},                  // the NUL ends the text
+      {"", 10, 0},
+      {"ab cd", inf, 5},
+      {"ab cd", nan, 5},
+      {"ab cd", -inf, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(line_break(c.text, f, g, c.width), c.expected) << c.text << " " << c.width;
+  EXPECT_FLOAT_EQ(text_width("ab", f, g), ab);
+  EXPECT_FLOAT_EQ(text_width("abcd", f, g, 2), ab);
+  EXPECT_FLOAT_EQ(text_width(std::string_view("ab\0cd", 5), f, g), ab);
+  EXPECT_EQ(text_width("ab", nullptr, g), 0);
+}
+
+TEST_F(Text, StandAloneTextMeasuresItsLines) {
+  auto& scene = scenes().new_scene;
+  const float g = 2, l = 3;
+  scene.push_back(text_unit("abc", sans_, {0, 0, 0}, {g, l}));
+  scene.push_back(text_unit("ab cd ef", sans_, {width_of(sans_, "ab c", g), 0, 0}, {g, l}));
+  scene.push_back(text_unit("Wide", sans_, {width_of(sans_, "W", g) * 0.5f, 0, 0}, {g, l}));
+  for (int i = 0; i < 3; ++i) lay_out(i);
+  EXPECT_FLOAT_EQ(scene[0].extent.x, width_of(sans_, "abc", g));
+  EXPECT_FLOAT_EQ(scene[0].extent.y, l);
+  EXPECT_FLOAT_EQ(scene[1].extent.y, 3 * l);  // "ab " "cd " "ef"
+  EXPECT_FLOAT_EQ(scene[2].extent.y, l);      // the first glyph does not fit: layout stops there
+}
+
+TEST_F(Text, FlowedTextsRunOnIntoAGrowingContainer) {
+  const float l = 10;
+  auto& scene = flow({200, 0, 5}, {text_unit("one\n", sans_, {1, 1, 1}, {5, l}), text_unit("two\n", sans_, {1, 1, 1}, {5, l}),
+                                   text_unit("three\n", sans_, {1, 1, 1}, {5, l})});
+  EXPECT_FLOAT_EQ(scene[0].extent.y, 30);  // the top of the third line + 10
+  ASSERT_EQ(scene[0].line_table.size(), 4u);
+  for (int i = 0; i < 3; ++i) {
+    const VUnit& t = scene[1 + i];
+    EXPECT_FLOAT_EQ(t.flow_start.y, 10.0f * i) << i;
+    EXPECT_EQ(t.first_line, i);
+    EXPECT_FLOAT_EQ(scene[0].line_table[i].x, 10.0f * i);
+    EXPECT_NEAR(scene[0].line_table[i].y + scene[0].line_table[i].z, l, 1e-4);
+    EXPECT_FLOAT_EQ(t.translate.z, 5);
+  }
+  // Without newlines the second text starts where the first ended.
+  auto& run_on = flow({200, 0, 1}, {text_unit("ab ", sans_, {1, 1, 1}, {5, l}), text_unit("cd", sans_, {1, 1, 1}, {5, l})});
+  EXPECT_FLOAT_EQ(run_on[2].flow_cursor.x, width_of(sans_, "ab ", 5));
+  EXPECT_FLOAT_EQ(run_on[2].flow_start.y, 0);
+  EXPECT_FLOAT_EQ(run_on[0].flow_cursor.x, width_of(sans_, "ab cd", 5));
+}
+
+TEST_F(Text, FullContainerClipsItsTextsToTheLastLineThatFits) {
+  auto& scene = flow({200, 25, 0}, {text_unit("one\n", sans_, {1, 1, 1}, {5, 10}), text_unit("two\n", sans_, {1, 1, 1}, {5, 10}),
+                                    text_unit("three\n", sans_, {1, 1, 1}, {5, 10})});
+  EXPECT_FLOAT_EQ(scene[1].extent.y, 20);
+  EXPECT_FLOAT_EQ(scene[2].extent.y, 15);  // lines 10 to 20 fit in 25: the second text shows its line
+  EXPECT_FLOAT_EQ(scene[3].extent.y, 5);   // top 20 + 10 > 25: no line, nothing drawn
+  EXPECT_FALSE(build_text_geometry(scene[2]).glyphs.empty());
+  EXPECT_TRUE(build_text_geometry(scene[3]).glyphs.empty());
+  // A container exactly one line high shows that line.
+  auto& one = flow({200, 10, 0}, {text_unit("fits", sans_, {1, 1, 1}, {5, 10})});
+  EXPECT_FLOAT_EQ(one[1].extent.y, 10);
+  EXPECT_EQ(build_text_geometry(one[1]).glyphs.size(), 16u);
+}
+
+TEST_F(Text, TwoLineHeightsOnOneLineTakeTheLargerParts) {
+  auto& scene = flow({500, 0, 0}, {text_unit("big ", sans_, {1, 1, 1}, {20, 20}), text_unit("small", serif_, {1, 1, 1}, {8, 8})});
+  const Vec3 line = scene[0].line_table[0];
+  const float sans_above = 20.0f * sans_->ascender / sans_->line_height;
+  const float serif_below = 8.0f * (serif_->line_height - serif_->ascender) / serif_->line_height;
+  EXPECT_FLOAT_EQ(line.y, std::max(sans_above, 8.0f * serif_->ascender / serif_->line_height));
+  EXPECT_FLOAT_EQ(line.z, std::max(20.0f * (sans_->line_height - sans_->ascender) / sans_->line_height, serif_below));
+}
+
+TEST_F(Text, GlyphWiderThanItsContainerEndsTheFlow) {
+  auto& scene = flow({1, 0, 0}, {text_unit("Wide text", sans_, {1, 1, 1}, {5, 10}), text_unit("next", sans_, {1, 1, 1}, {5, 10})});
+  EXPECT_EQ(scene[0].line_table.size(), 1u);
+  EXPECT_TRUE(build_text_geometry(scene[1]).glyphs.empty());
+  EXPECT_TRUE(build_text_geometry(scene[1]).cells.empty());
+}
+
+TEST_F(Text, MeshVerticesFollowTheDescribedLayout) {
+  VUnit v = text_unit("A b", sans_, {0, 0, 0}, {4, 6});
+  v.index = 7;
+  v.color = {1, 0.5f, 0, 1};
+  v.font_color = {0, 0, 1, 0.5f};
+  translate(v.matrix, {100, 200, 300});
+  scenes().new_scene.push_back(v);
+  lay_out(0);
+  v = scenes().new_scene[0];
+  const TextMesh m = build_text_geometry(v);
+  ASSERT_EQ(m.glyphs.size(), 8u);  // 'A' and 'b'; the blank has none
+  ASSERT_EQ(m.glyph_indices.size(), 8u);
+  const float gx = 4.0f / sans_->line_height, gy = 6.0f / sans_->line_height;
+  const Glyph& a = sans_->glyphs['A'];
+  const float top = (sans_->line_height - sans_->ascender) * gy + a.top * gy - 6;
+  const TextVertex& v0 = m.glyphs[0];
+  EXPECT_FLOAT_EQ(v0.position[0], 100 + a.left * gx + a.width * gx);
+  EXPECT_FLOAT_EQ(v0.position[1], 200 + top - a.height * gy);
+  EXPECT_FLOAT_EQ(v0.position[2], 300);
+  EXPECT_FLOAT_EQ(m.glyphs[2].position[1], 200 + top);
+  EXPECT_EQ(v0.normal[2], -1);
+  EXPECT_EQ(v0.texcoord[0], static_cast<std::int16_t>((a.atlas_x + a.width) * 64));
+  EXPECT_EQ(v0.texcoord[1], static_cast<std::int16_t>((a.atlas_y + a.height) * 64));
+  EXPECT_EQ(m.glyphs[2].texcoord[0], a.atlas_x * 64);
+  EXPECT_EQ((std::array<int, 4>{v0.colour[0], v0.colour[1], v0.colour[2], v0.colour[3]}), (std::array<int, 4>{0, 0, 255, 128}));
+  EXPECT_EQ(v0.vunit, 7u);
+  EXPECT_EQ(v0.character, 0);
+  EXPECT_EQ(m.glyphs[4].character, 2);
+  // Raw bytes: position, normal, packed texture coordinates, colour, vunit, character.
+  unsigned char raw[40];
+  std::memcpy(raw, &v0, 40);
+  std::uint32_t vunit;
+  std::memcpy(&vunit, raw + 32, 4);
+  EXPECT_EQ(vunit, 7u);
+  EXPECT_EQ(raw[28 + 2], 255);
+  // Cells: a pair at x, one at each glyph's left edge and after the last, and the padding's
+  // one pair at the line's width, the text's own.
+  ASSERT_EQ(m.cells.size(), 2u * (1 + 4 + 1));
+  EXPECT_EQ(m.cell_indices.size(), 4u * 5);
+  EXPECT_FLOAT_EQ(m.cells[10].position[0], 100 + text_width("A b", sans_, 4));
+  EXPECT_EQ(m.cells[10].character, 3);
+  EXPECT_FLOAT_EQ(m.cells[0].position[1], 200 - 6);
+  EXPECT_FLOAT_EQ(m.cells[1].position[1], 200);
+  EXPECT_EQ(m.cells[0].normal[2], 1);
+  EXPECT_EQ(m.cells[0].colour[1], 128);
+  const int characters[] = {0, 0, 1, 2, 3};
+  for (int p = 0; p < 5; ++p) EXPECT_EQ(m.cells[2 * p].character, characters[p]) << p;
+  EXPECT_FLOAT_EQ(m.cells[4].position[0], 100 + sans_->glyphs[' '].left * gx + a.advance * gx);
+}
+
+TEST_F(Text, EmptyTextHasItsCellPaddedToTheLine) {
+  auto& scene = flow({30, 0, 0}, {text_unit("", sans_, {1, 1, 1}, {5, 10})});
+  const TextMesh m = build_text_geometry(scene[1]);
+  EXPECT_TRUE(m.glyphs.empty());
+  ASSERT_GE(m.cells.size(), 4u);
+  EXPECT_EQ(m.cells[0].position[0], 0);
+  EXPECT_EQ(m.cells[3].character, 0);
+}
+
+TEST_F(Text, LinesBreakAsLayoutBrokeThemAndPadToTheContainer) {
+  const float g = 5, l = 10;
+  const float w = width_of(sans_, "ab cd", g) + 0.5f;
+  auto& scene = flow({w, 0, 0}, {text_unit("ab cd ef", sans_, {1, 1, 1}, {g, l})});
+  const TextMesh m = build_text_geometry(scene[1]);
+  ASSERT_EQ(m.glyphs.size(), 6u * 4);
+  EXPECT_EQ(m.glyphs[16].character, 6);  // 'e' starts the second line at x = 0, one line lower
+  EXPECT_NEAR(m.glyphs[17].position[0], sans_->glyphs['e'].left * g / sans_->line_height, 1e-4);
+  EXPECT_NEAR(m.glyphs[0].position[1] - m.glyphs[16].position[1], l, 1e-4);
+  // The first line's strip ends at the container's width with the index after its last byte.
+  float last_x = -1;
+  int last_character = -1;
+  for (const TextVertex& c : m.cells)
+    if (c.position[1] > -l / 2) last_x = c.position[0], last_character = c.character;  // line 1's bottoms
+  EXPECT_FLOAT_EQ(last_x, w);
+  EXPECT_EQ(last_character, 6);
+}
+
+TEST_F(Text, FlowedTextStartsAtItsContainersCursor) {
+  auto& scene = flow({300, 0, 0}, {text_unit("first ", sans_, {1, 1, 1}, {5, 10}), text_unit("second", sans_, {1, 1, 1}, {5, 10})});
+  const TextMesh m = build_text_geometry(scene[2]);
+  const float x = width_of(sans_, "first ", 5);
+  EXPECT_FLOAT_EQ(m.cells[0].position[0], x);
+  EXPECT_NEAR(m.glyphs[1].position[0], x + sans_->glyphs['s'].left * 5.0f / sans_->line_height, 1e-4);
+}
+
+TEST_F(Text, TextOnASpheroidBends) {
+  auto& scene = flow({40, 40, 40}, {text_unit("a long line of text to bend", sans_, {1, 1, 1}, {3, 4})});
+  VUnit& t = scene[1];
+  t.deformation = 1;
+  t.parent_extent = scene[0].extent;
+  const TextMesh m = build_text_geometry(t);
+  float zmin = inf, zmax = -inf;
+  for (const TextVertex& c : m.glyphs) zmin = std::min(zmin, c.position[2]), zmax = std::max(zmax, c.position[2]);
+  EXPECT_GT(zmax - zmin, 2) << "glyphs leave the plane";
+  for (const TextVertex& c : m.cells) {
+    const float n = std::sqrt(c.normal[0] * c.normal[0] + c.normal[1] * c.normal[1] + c.normal[2] * c.normal[2]);
+    ASSERT_NEAR(n, 1, 1e-3) << "spheroid normals are unit length";
+  }
+}
+
+TEST_F(Text, BadInputNeitherHangsNorWritesPastTheScratch) {
+  std::string every;
+  for (int i = 0; i < 256; ++i) every += static_cast<char>(i);
+  std::string huge;
+  for (int i = 0; i < 100000; ++i) huge += "word ";
+  const std::string texts[] = {every, every.substr(1), std::string(200000, 'x'), huge, std::string(70000, '\n'), ""};
+  const float values[] = {0, -5, 1e-30f, 1e30f, 16777216.0f, 1e9f, inf, -inf, nan};
+  const GLFont* fonts[] = {sans_, nullptr};
+  for (const std::string& text : texts)
+    for (float value : values)
+      for (const GLFont* font : fonts)
+        for (int which = 0; which < 4; ++which) {
+          Vec3 container{200, 0, 1};
+          Vec2 font_size{5, 10};
+          if (which == 0) container.x = value;
+          if (which == 1) container.y = value;
+          if (which == 2) font_size.x = value;
+          if (which == 3) font_size.y = value;
+          auto& scene = flow(container, {text_unit(text, font, {1, 1, 1}, font_size)});
+          const TextMesh m = build_text_geometry(scene[1]);
+          ASSERT_LE(m.glyphs.size(), text_vertex_limit);
+          ASSERT_LE(m.cells.size(), text_vertex_limit);
+          ASSERT_EQ(m.glyph_indices.size(), m.glyphs.size());
+          for (std::uint16_t i : m.cell_indices) ASSERT_LT(i, m.cells.size());
+          // Stand-alone too.
+          scenes().new_scene.assign(1, text_unit(text, font, {which == 0 ? value : 0, 0, 0}, font_size));
+          lay_out(0);
+          const TextMesh s = build_text_geometry(scenes().new_scene[0]);
+          ASSERT_LE(s.cells.size(), text_vertex_limit);
+        }
+}
+
+TEST_F(Text, PaddingStaysBoundedOnHugeWidthsAndKeepsItsShapeOnOrdinaryOnes) {
+  for (float w : {16777216.0f, 1e30f, inf}) {
+    auto& scene = flow({w, 0, 0}, {text_unit("ab\ncd", sans_, {1, 1, 1}, {5, 10})});
+    const TextMesh m = build_text_geometry(scene[1]);
+    EXPECT_LT(m.cells.size(), 100u) << w;
+  }
+  auto& scene = flow({100, 0, 0}, {text_unit("ab\ncd", sans_, {1, 1, 1}, {5, 10})});
+  const TextMesh m = build_text_geometry(scene[1]);
+  // The first line pads one unit at a time to x = 100.
+  int padding = 0;
+  for (const TextVertex& c : m.cells) padding += c.character == 3 && c.position[1] > -5;  // line 1's bottoms
+  EXPECT_GE(padding, 90);
+}
+
+}  // namespace
+}  // namespace renderer

@@ -1,0 +1,212 @@
+// The text mesh of a tetroid: a textured quad per visible glyph and, behind the glyphs, a strip
+// of character cells to the end of each line, built in fixed scratch arrays.
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "renderer/fonts.h"
+#include "renderer/geometry.h"
+#include "renderer/mesh_count.h"
+#include "renderer/scene.h"
+
+namespace renderer {
+namespace {
+
+// Cell quads join consecutive pairs of a line: fewer than half the cell vertices, 4 indices each.
+constexpr std::size_t cell_index_limit = 2 * text_vertex_limit;
+// Padding beyond this many units is one quad: the strip keeps its shape on any sane width and
+// neither spins on a huge or infinite one nor fills the scratch arrays with padding.
+constexpr float padding_steps = 4096;
+
+struct Scratch {
+  std::unique_ptr<TextVertex[]> glyphs{new TextVertex[text_vertex_limit]};
+  std::unique_ptr<TextVertex[]> cells{new TextVertex[text_vertex_limit]};
+  std::unique_ptr<std::uint16_t[]> glyph_indices{new std::uint16_t[text_vertex_limit]};
+  std::unique_ptr<std::uint16_t[]> cell_indices{new std::uint16_t[cell_index_limit]};
+};
+
+Scratch& scratch() {
+  static Scratch s;
+  return s;
+}
+
+std::uint8_t colour_byte(float c) {
+  if (!(c > 0)) return 0;  // NaN too
+  return c >= 1 ? 255 : static_cast<std::uint8_t>(std::lround(c * 255));
+}
+
+// Atlas pixel to the packed coordinate that the texture matrix scales back.
+std::int16_t packed(int pixel, int side) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>((static_cast<long>(pixel) * 65536 / side) & 0xFFFF));
+}
+
+class Builder {
+ public:
+  Builder(const VUnit& v, Scratch& s) : v_(v), s_(s) {
+    const GLFont& f = *v.font;
+    gx_ = v.font_size.x / static_cast<float>(f.line_height);
+    gy_ = v.font_size.y / static_cast<float>(f.line_height);
+    size_ = {v.parent_extent.x, -v.parent_extent.y, v.parent_extent.z};
+    blended_ = v.target_deformation;
+    const float glyph[4] = {v.font_color.x, v.font_color.y, v.font_color.z, v.font_color.w},
+                cell[4] = {v.color.x, v.color.y, v.color.z, v.color.w};
+    for (int i = 0; i < 4; ++i) {
+      glyph_colour_[i] = colour_byte(glyph[i]);
+      cell_colour_[i] = colour_byte(cell[i]);
+    }
+  }
+
+  void build() {
+    const std::string_view text = text_of(v_.text);
+    const float line = v_.font_size.y;
+    float x = v_.flow_cursor.x, line_y = line;
+    std::size_t position = 0;
+    while (line_y <= v_.extent.y + 0.01f) {
+      const std::size_t n = v_.size.x != 0
+                                ? line_break(text.substr(position), v_.font, v_.font_size.x, v_.extent.x - x)
+                                : text.size();
+      // A line that takes nothing ends the text; an empty text still shows its cell, for the caret.
+      if (n == 0 && !text.empty()) break;
+      const float width = position + n >= text.size()
+                              ? text_width(text.substr(position), v_.font, v_.font_size.x)
+                              : v_.extent.x - x;
+      glyph_quads(position, n, x, line_y);
+      cell_strip(position, n, x, line_y, width);
+      position += n;
+      x = 0;
+      if (position >= text.size() || full_) break;
+      line_y += line;
+    }
+  }
+
+  TextMesh mesh() const {
+    return {{s_.glyphs.get(), glyphs_},
+            {s_.glyph_indices.get(), glyph_indices_},
+            {s_.cells.get(), cells_},
+            {s_.cell_indices.get(), cell_indices_}};
+  }
+
+ private:
+  const Glyph& glyph(std::size_t at) const {
+    return v_.font->glyphs[static_cast<unsigned char>(v_.text.c_str()[at])];
+  }
+
+  TextVertex vertex(float x, float y, Vec3 normal, const std::uint8_t* colour, int character) const {
+    Vec3 p{x, y, 0};
+    deform_blended(v_.deformation, blended_, v_.morph_fraction, p, size_, normal);
+    p = transform_point(v_.matrix, p);
+    normal = transform_normal(v_.matrix, normal);
+    TextVertex t{{p.x, p.y, p.z}, {normal.x, normal.y, normal.z}, {0, 0},
+                 {colour[0], colour[1], colour[2], colour[3]}, static_cast<std::uint32_t>(v_.index), character};
+    return t;
+  }
+
+  void glyph_quads(std::size_t position, std::size_t n, float x, float line_y) {
+    const GLFont& f = *v_.font;
+    const int side = f.side ? f.side : 1;
+    const float rise = static_cast<float>(f.line_height) - static_cast<float>(f.ascender);
+    float pen = x;
+    for (std::size_t k = position; k < position + n; ++k) {
+      const Glyph& g = glyph(k);
+      if (static_cast<signed char>(v_.text[k]) > 0x20) {
+        if (glyphs_ + 4 > text_vertex_limit) {
+          full_ = true;
+          return;
+        }
+        const float x0 = g.left * gx_ + pen, x1 = x0 + g.width * gx_;
+        const float top = rise * gy_ + g.top * gy_ - line_y - v_.flow_start.y, bottom = top - g.height * gy_;
+        const int character = static_cast<int>(k);
+        const std::int16_t u0 = packed(g.atlas_x, side), u1 = packed(g.atlas_x + g.width, side),
+                           t0 = packed(g.atlas_y, side), t1 = packed(g.atlas_y + g.height, side);
+        const struct {
+          float x, y;
+          std::int16_t u, t;
+        } corners[4] = {{x1, bottom, u1, t1}, {x0, bottom, u0, t1}, {x0, top, u0, t0}, {x1, top, u1, t0}};
+        const auto first = static_cast<std::uint16_t>(glyphs_);
+        for (const auto& c : corners) {
+          TextVertex t = vertex(c.x, c.y, {0, 0, -1}, glyph_colour_, character);
+          t.texcoord[0] = c.u;
+          t.texcoord[1] = c.t;
+          s_.glyphs[glyphs_++] = t;
+        }
+        for (int i = 0; i < 4; ++i) s_.glyph_indices[glyph_indices_++] = static_cast<std::uint16_t>(first + i);
+      }
+      pen += g.advance * gx_;
+    }
+  }
+
+  // One (top, bottom) pair at x; joined to the pair before it on the same line by a quad.
+  bool pair(float x, float top, float bottom, int character, bool first) {
+    if (cells_ + 2 > text_vertex_limit) {
+      full_ = true;
+      return false;
+    }
+    s_.cells[cells_] = vertex(x, top, {0, 0, 1}, cell_colour_, character);
+    s_.cells[cells_ + 1] = vertex(x, bottom, {0, 0, 1}, cell_colour_, character);
+    if (!first) {
+      // The quad (p + 1, p, p + 2, p + 3) begun at its left pair's first vertex: the same face,
+      // and the first and last vertex both carry the left character's index, so a flat-shaded
+      // per-character draw reads that index whichever vertex the driver takes the colour from.
+      const auto p = static_cast<std::uint16_t>(cells_ - 2);
+      const std::uint16_t quad[4] = {p, static_cast<std::uint16_t>(p + 2), static_cast<std::uint16_t>(p + 3),
+                                     static_cast<std::uint16_t>(p + 1)};
+      std::copy(quad, quad + 4, s_.cell_indices.get() + cell_indices_);
+      cell_indices_ += 4;
+    }
+    cells_ += 2;
+    return true;
+  }
+
+  void cell_strip(std::size_t position, std::size_t n, float x, float line_y, float width) {
+    const float top = -(v_.flow_start.y + line_y), bottom = top + v_.font_size.y;
+    const int end_index = static_cast<int>(position + n);
+    if (!pair(x, top, bottom, static_cast<int>(position), true)) return;
+    float pen = x;
+    for (std::size_t k = 0; k <= n; ++k) {
+      const Glyph& g = glyph(position + k);
+      if (!pair(g.left * gx_ + pen, top, bottom, static_cast<int>(position + k), false)) return;
+      if (k < n) pen += g.advance * gx_;
+    }
+    const float gap = width + 1 - pen;
+    if (!(gap > 0)) return;
+    if (std::isfinite(width) && gap <= padding_steps) {
+      for (int step = 0; step < static_cast<int>(std::ceil(gap)) && pen < width + 1; ++step, pen += 1)
+        if (!pair(pen + std::min(1.0f, width - pen), top, bottom, end_index, false)) return;
+    } else if (std::isfinite(width)) {
+      pair(width, top, bottom, end_index, false);
+    }
+  }
+
+  const VUnit& v_;
+  Scratch& s_;
+  float gx_ = 0, gy_ = 0;
+  Vec3 size_;
+  int blended_ = -1;
+  std::uint8_t glyph_colour_[4]{}, cell_colour_[4]{};
+  std::size_t glyphs_ = 0, glyph_indices_ = 0, cells_ = 0, cell_indices_ = 0;
+  bool full_ = false;
+};
+
+}  // namespace
+
+TextMesh build_text_geometry(const VUnit& v) {
+  Scratch& s = scratch();
+  if (!v.font || v.font->line_height == 0) return {};  // a font without glyphs draws nothing
+  Builder b(v, s);
+  b.build();
+  return b.mesh();
+}
+
+void build_text_mesh(VUnit& v) {
+  const TextMesh m = build_text_geometry(v);
+  const auto bytes = [](auto span) { return static_cast<unsigned>(span.size_bytes()); };
+  v.buffers[positions] = create_vertex_buffer(GL_ARRAY_BUFFER_ARB, m.glyphs.data(), bytes(m.glyphs));
+  v.buffers[indices] = create_vertex_buffer(GL_ELEMENT_ARRAY_BUFFER_ARB, m.glyph_indices.data(), bytes(m.glyph_indices));
+  v.buffers[caret_segments] = create_vertex_buffer(GL_ARRAY_BUFFER_ARB, m.cells.data(), bytes(m.cells));
+  v.buffers[spare] = create_vertex_buffer(GL_ELEMENT_ARRAY_BUFFER_ARB, m.cell_indices.data(), bytes(m.cell_indices));
+  count_mesh_build();
+}
+
+}  // namespace renderer
