@@ -9,6 +9,8 @@
 // file's ratios are shown beside them. An argument gives a smaller chain for a quick run.
 #include "cellstore/files/cellfiles.h"
 
+#include "bench/table_row.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -152,6 +154,7 @@ void print_row(const char* what, double measured, double floor, double limit) {
   std::printf("%-44s %8.3f s   floor %8.3f s   ratio %5.2f", what, measured, floor, ratio);
   if (limit > 0) std::printf("   (at most %.0f: %s)", limit, ratio <= limit ? "ok" : "OVER");
   std::printf("\n");
+  if (limit > 0) bench::table_row((std::string("cell files: ") + what + " / stream floor").c_str(), measured, floor, "s", limit);
 }
 
 void build_chain() {

@@ -11,6 +11,8 @@
 // freed, and a run would otherwise meet a different allocator depending on what ran before it.
 #include "cellstore/python/kr.h"
 
+#include "bench/table_row.h"
+
 #include <malloc.h>
 #include <sys/resource.h>
 
@@ -148,6 +150,15 @@ int main(int argc, char** argv) {
   std::printf("redo whole chain       %8.1f ns per cell    ratio %.2f (limit 4; %.4f faults per cell)\n",
               per(redo_all.seconds) * 1e9, redo_all.seconds / map.seconds, per(redo_all.faults));
   std::printf("resident memory        %8.1f bytes per cell (limit 400)\n", per(static_cast<double>(resident)));
+  bench::table_row("cell store: build a chain / unordered_map insert", per(build.seconds) * 1e9, per(map.seconds) * 1e9,
+                   "ns per cell", 4);
+  bench::table_row("cell store: undo the chain / unordered_map insert", per(undo_all.seconds) * 1e9,
+                   per(map.seconds) * 1e9, "ns per cell", 4);
+  bench::table_row("cell store: redo the chain / unordered_map insert", per(redo_all.seconds) * 1e9,
+                   per(map.seconds) * 1e9, "ns per cell", 4);
+  // A fixed limit, not a floor: the floor column stays empty.
+  bench::table_row("cell store: resident memory per cell (at most 400)", per(static_cast<double>(resident)), 0,
+                   "bytes", 400);
   std::printf("fresh pages            %8.1f bytes per cell building, %.1f per map entry\n", per(build.faults * 4096.0),
               per(map.faults * 4096.0));
 
@@ -177,6 +188,7 @@ dict_walk = time.perf_counter() - t
 print("kr.next walk           %8.1f ns per step   (%d steps)" % (walk / steps * 1e9, steps))
 print("dict walk              %8.1f ns per step" % (dict_walk / (n - 1) * 1e9))
 print("kr.next / dict walk    %8.2f (limit 4)" % (walk / steps / (dict_walk / (n - 1))))
+print("ROW\tcell store: kr.next step from Python / dict walk\t%g\t%g\tns per step\t4" % (walk / steps * 1e9, dict_walk / (n - 1) * 1e9), flush=True)
 )py";
   PyRun_SimpleString(script);
   Py_Finalize();

@@ -4,6 +4,8 @@
 // Argument: the number of rounds per length (5); the median is printed.
 #include "cellstore/cellstore.h"
 
+#include "bench/table_row.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -39,14 +41,19 @@ int main(int argc, char** argv) {
   Account* account = create_account(create_server("bench"), "a");
   double first = 0;
   int made = 0;
-  for (int n : {10000, 20000, 40000}) {
+  const int sizes[] = {10000, 20000, 40000};
+  double medians[3];
+  int at = 0;
+  for (int n : sizes) {
     std::vector<double> times;
     for (int round = 0; round < rounds; ++round)
       times.push_back(destroy_chain_seconds(account, dim, n, "chain " + std::to_string(made++)));
     std::sort(times.begin(), times.end());
     double median = times[times.size() / 2];
     if (first == 0) first = median;
+    medians[at++] = median;
     std::printf("destroy_slice of a %d-cell chain: %.4f s (%.2fx the 10000-cell one)\n", n, median, median / first);
   }
+  bench::scale_row("cell store: destroy a slice of one chain", sizes, medians, 3, 2.2);
   return 0;
 }

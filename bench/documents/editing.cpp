@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/table_row.h"
 #include "documents/documents.h"
 
 namespace {
@@ -100,5 +101,7 @@ int main() {
               median(larges));
   std::printf("ratio 100,000 / 1,000: %.2f (median of 5 side-by-side runs; target <= 3)\n",
               median(ratios));
+  bench::table_row("documents: random insert, 100,000 entries / 1,000 entries", median(larges), median(smalls),
+                   "ns per insert", 3);
   return 0;
 }

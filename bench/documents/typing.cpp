@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/table_row.h"
 #include "documents/documents.h"
 
 namespace {
@@ -83,7 +84,7 @@ int main() {
               median(floors));
   std::printf("typing %d keystrokes: %.1f ns per keystroke (median of 5), %zu actions in the log\n",
               kKeys, median(types), t.actions);
-  std::printf("ratio typing / floor: %.2f (median of 5 side-by-side runs; target <= 5)\n",
+  std::printf("ratio typing / floor: %.2f (median of 5 side-by-side runs; target <= 3)\n",
               median(ratios));
   // Undoing the folded action takes out one entry per keystroke: the work is the same per
   // keystroke at both sizes, but the 10,000 entries of the small run stay in the cache and the
@@ -92,5 +93,6 @@ int main() {
               t.undo_ns / 1e6, kKeys, small.undo_ns / 1e6, kKeys / 10, t.undo_ns / small.undo_ns);
   std::printf("undo per keystroke: %.1f ns at %d, %.1f ns at %d\n", t.undo_ns / kKeys, kKeys,
               small.undo_ns / (kKeys / 10), kKeys / 10);
+  bench::table_row("documents: typing / vector<string> push_back", median(types), median(floors), "ns per keystroke", 3);
   return 0;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cellstore/cellstore.h"
+#include "bench/table_row.h"
 #include "renderer/geometry.h"
 #include "renderer/mesh_count.h"
 #include "renderer/renderer.h"
@@ -130,6 +131,7 @@ void rebuild_figures() {
   std::printf("rebuild of %d slabs with masters: %.0f ns per vunit\n", n, rebuild / n);
   std::printf("plain read of the same cell values: %.0f ns per vunit\n", plain / n);
   std::printf("ratio rebuild / plain read: %.2f (target at most 10)\n\n", rebuild / plain);
+  bench::table_row("renderer: rebuild of 10,000 slabs / plain cell reads", rebuild / n, plain / n, "ns per vunit", 10);
   commit();
   destroy_scenes();
 }
@@ -170,6 +172,7 @@ void mesh_figures() {
   std::printf("meshes of %d spheroids (%d vertices each): %.2f ns per vertex\n", count, vertices, per_vertex);
   std::printf("memcpy of the same position and normal bytes: %.2f ns per vertex\n", floor_per_vertex);
   std::printf("ratio meshing / memcpy: %.2f (target at most 8)\n\n", per_vertex / floor_per_vertex);
+  bench::table_row("renderer: meshes of 1,000 spheroids / memcpy", per_vertex, floor_per_vertex, "ns per vertex", 8);
 }
 
 void frame_figures() {

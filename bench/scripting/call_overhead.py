@@ -41,6 +41,7 @@ def main():
         print(f"{name:16s} {ns:8.1f} ns per call   {ns / base:5.2f} x abs(0)")
     ratio = figures["sv.time()"] / base
     print(f"sv.time() / abs(0) = {ratio:.2f} (target at most 3)")
+    print(f"ROW\tscripting: sv.time() call / abs(0)\t{figures['sv.time()']:g}\t{base:g}\tns per call\t3", flush=True)
 
 
 if __name__ == "__main__":
