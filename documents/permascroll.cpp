@@ -8,9 +8,8 @@ namespace {
 
 uint64_t next_serial = 1;
 
-// A new chunk at `start`, where none starts yet.
-Chunk& new_chunk(Permascroll& p, int32_t start) {
-  Chunk& c = *p.chunks.insert(start);
+// Fills in a chunk just made at `start` of p.
+Chunk& new_chunk(Chunk& c, Permascroll& p, int32_t start) {
   c.permascroll = &p;
   c.start = start;
   c.serial = next_serial++;
@@ -22,7 +21,7 @@ Chunk& new_chunk(Permascroll& p, int32_t start) {
 // them in reverse order.
 void carry_split(Chunk& c, Chunk& n, int64_t d) {
   for (Entry* e = c.uses; e; e = e->next_use) {
-    Entry* copy = e->strand->content.insert(position(*e) + d);
+    Entry* copy = e->strand->content.insert_after(*e, d);
     copy->strand = e->strand;
     copy->chunk = &n;
     link_use(n, *copy);
@@ -50,7 +49,7 @@ Chunk* append(Permascroll& p, std::string_view text) {
       start + static_cast<int64_t>(text.size()) > std::numeric_limits<int32_t>::max()) {
     return nullptr;
   }
-  Chunk& c = new_chunk(p, static_cast<int32_t>(start));
+  Chunk& c = new_chunk(*p.chunks.insert(start), p, static_cast<int32_t>(start));
   c.data = p.text.store(text);
   c.size = static_cast<int32_t>(text.size());
   return &c;
@@ -71,7 +70,7 @@ Chunk* split(Permascroll& p, int64_t offset) {
 Chunk* split(Chunk& c, int64_t offset) {
   if (offset <= c.start || offset >= c.end()) return offset == c.start ? &c : nullptr;
   const int64_t d = offset - c.start;
-  Chunk& n = new_chunk(*c.permascroll, static_cast<int32_t>(offset));
+  Chunk& n = new_chunk(*c.permascroll->chunks.insert_after(c, d), *c.permascroll, static_cast<int32_t>(offset));
   n.data = c.data + d;
   n.size = static_cast<int32_t>(c.size - d);
   c.size = static_cast<int32_t>(d);

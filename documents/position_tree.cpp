@@ -49,6 +49,10 @@ void PositionTree<Item>::free_item(Item* e) {
 template <class Item>
 Item* PositionTree<Item>::floor(int64_t p, int64_t* at) const {
   if (!root_ || p < base_) return nullptr;
+  if (finger_ && finger_at_ == p) {
+    if (at) *at = p;
+    return finger_;
+  }
   if (p >= last_position()) {
     if (at) *at = last_position();
     return last();
@@ -59,8 +63,10 @@ Item* PositionTree<Item>::floor(int64_t p, int64_t* at) const {
     // Never below 0: every node's first key is 0 and p is not below its base.
     const int i = n->count_at_most(relative_position(p, base)) - 1;
     if (n->leaf) {
-      if (at) *at = base + n->slot[i].key;
-      return n->item(i);
+      finger_ = n->item(i);
+      finger_at_ = base + n->slot[i].key;
+      if (at) *at = finger_at_;
+      return finger_;
     }
     base += n->slot[i].key;
     n = n->child(i);
@@ -179,6 +185,7 @@ typename PositionTree<Item>::Node* PositionTree<Item>::walk_moving(int64_t p, in
 
 template <class Item>
 void PositionTree<Item>::shift_from(int64_t p, int64_t d) {
+  forget_finger();
   int index;
   int64_t key;
   walk_moving(p, d, index, key);
@@ -193,6 +200,11 @@ Item* PositionTree<Item>::insert(int64_t p, int64_t d) {
     place(last_leaf_, last_leaf_->count, p - last_base_, e);
     return e;
   }
+  if (finger_ && finger_at_ == p) {
+    insert_at_finger(e, d);
+    return e;
+  }
+  forget_finger();
   int index;
   int64_t key;
   if (Node* n = walk_moving(p, d, index, key)) {
@@ -221,7 +233,41 @@ Item* PositionTree<Item>::insert(int64_t p, int64_t d) {
 }
 
 template <class Item>
+void PositionTree<Item>::insert_at_finger(Item* e, int64_t d) {
+  Item& x = *finger_;
+  Node* n = x.leaf;
+  const int i = index_of(*n, &x);
+  const int64_t key = n->slot[i].key;
+  // The new item takes x's key, so the leaf's first position, and with it every node's key in
+  // its parent, stays; what follows x in the leaf and in every ancestor moves whole.
+  for (int j = i; j < n->count; ++j) n->slot[j].key += d;
+  for (Node* c = n; c->parent; c = c->parent) {
+    Node* q = c->parent;
+    for (int j = index_of(*q, c) + 1; j < q->count; ++j) q->slot[j].key += d;
+  }
+  if (n != last_leaf_) last_base_ += d;
+  finger_at_ += d;
+  place(n, i, key, e);
+}
+
+template <class Item>
+Item* PositionTree<Item>::insert_after(Item& prev, int64_t d) {
+  assert(d > 0);
+  Item* e = new (pool_.allocate(sizeof(Item))) Item;
+  ++size_;
+  Node* n = prev.leaf;
+  const int i = index_of(*n, &prev);
+  place(n, i + 1, n->slot[i].key + d, e);
+  if (finger_ == &prev) {
+    finger_ = e;
+    finger_at_ += d;
+  }
+  return e;
+}
+
+template <class Item>
 void PositionTree<Item>::erase(Item* e) {
+  forget_finger();
   Node* n = e->leaf;
   const int i = index_of(*n, e);
   free_item(e);

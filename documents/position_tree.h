@@ -10,6 +10,10 @@
 //
 // An item is a trivially destructible record with a member `PositionTreeNode<Item>* leaf`,
 // which the tree keeps pointing at the leaf that holds it.
+//
+// The tree remembers the last item it found and its position (the finger). An edit looks its
+// place up once: the lookups and the insert at the same position that follow start from the
+// finger instead of the root. Anything that moves or removes items forgets it.
 #pragma once
 
 #include <cstddef>
@@ -100,9 +104,12 @@ public:
   // at or below an item that was below `p`.
   void shift_from(int64_t p, int64_t d);
   // Moves every item at `p` or above by `d` as shift_from does, then makes a new item at `p`,
-  // where there must be none by then. One walk down the tree does both. The caller fills in
-  // the new item.
+  // where there must be none by then. One walk down the tree does both, or one walk up from the
+  // finger when it is at `p`. The caller fills in the new item.
   Item* insert(int64_t p, int64_t d = 0);
+  // Makes a new item `d` (above 0) above `prev`, where no item lies between them, as splitting
+  // prev does; nothing moves and nothing is searched. The caller fills in the new item.
+  Item* insert_after(Item& prev, int64_t d);
   // Takes the item out and frees it.
   void erase(Item* e);
 
@@ -123,6 +130,7 @@ public:
   // Calls f(item) for every item and frees them all.
   template <class F>
   void clear(F&& f) {
+    forget_finger();
     Node* all = root_;
     root_ = last_leaf_ = nullptr;
     size_ = 0;
@@ -145,6 +153,10 @@ private:
   // an item at `p` belongs, the index it takes there and its key relative to the leaf; none
   // when `p` is at or below every item.
   Node* walk_moving(int64_t p, int64_t d, int& index, int64_t& key);
+  // Makes room for `e` just below the finger's item, moving that item and everything above it
+  // by `d`, and puts e there.
+  void insert_at_finger(Item* e, int64_t d);
+  void forget_finger() const { finger_ = nullptr; }
   // Puts (key, link) at `index` of `n`, splitting `n` first when it is full; the node that
   // took it.
   Node* place(Node* n, int index, int64_t key, void* link);
@@ -167,6 +179,8 @@ private:
   // Typing works at the end: the last leaf and its base are kept at hand.
   Node* last_leaf_ = nullptr;
   int64_t last_base_ = 0;
+  mutable Item* finger_ = nullptr;
+  mutable int64_t finger_at_ = 0;
 };
 
 }  // namespace documents

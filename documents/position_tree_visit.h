@@ -44,6 +44,7 @@ template <class F>
 void PositionTree<Item>::erase_range(int64_t lo, int64_t hi, F&& f) {
   // One leaf's run at a time: after each removal the next run starts at the first item at lo
   // or above again.
+  forget_finger();
   Node* n;
   int i;
   int64_t base;

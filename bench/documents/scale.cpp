@@ -1,7 +1,10 @@
 // Strand edits as the strand grows: random inserts into one document until its strand holds N
 // entries, for N from 10,000 to 320,000, each size in a fresh registry. Each insert at a random
 // position usually splits an entry, so the strand grows by about two entries per insert; the
-// cost should grow with N and only slowly faster.
+// cost should grow with N and only slowly faster. Every size starts on fresh memory (the
+// allocator gives its free pages back first), so that none reuses pages an earlier one touched.
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +29,7 @@ double grow_seconds(size_t entries, unsigned seed) {
   std::vector<documents::Source> one(1, src);
   std::mt19937 rng(seed);
   int64_t length = 0;
+  malloc_trim(0);
   const auto t0 = std::chrono::steady_clock::now();
   while (s.content.size() < entries) {
     documents::Chunk* c = documents::append(p, "xyz");
@@ -43,6 +47,7 @@ double grow_seconds(size_t entries, unsigned seed) {
 int main() {
   const int sizes[] = {10000, 20000, 40000, 80000, 160000, 320000};
   double seconds[6];
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);  // as it starts: freeing big blocks would raise it
   grow_seconds(10000, 1);  // warm the allocator
   for (int i = 0; i < 6; ++i) {
     std::vector<double> runs;

@@ -200,6 +200,61 @@ TEST_P(ContentRandom, DeepTreeGrowsAndShrinks) {
   EXPECT_EQ(c.position(*c.first()), 7);
 }
 
+// An edit looks its place up once and then works from the item found: an insert at that item's
+// position, a new item inside its span (as a split makes) and a lookup of either must agree
+// with the model, also after shifts and erasures in between.
+TEST_P(ContentRandom, EditsFromTheFoundItem) {
+  for (int step = 0; step < 4000; ++step) {
+    const int op = static_cast<int>(rng() % 12);
+    const int64_t p = static_cast<int64_t>(rng() % 3000) - 100;
+    if (model.empty() || op < 2) {
+      const int64_t d = static_cast<int64_t>(rng() % 4) + 1;
+      shift_model(model, p, d);
+      tag(c.insert(p, d), p);
+      continue;
+    }
+    int64_t at = 0;
+    Entry* found = c.floor(p, &at);
+    if (!found) continue;
+    const auto next = model.upper_bound(at);
+    if (op < 6) {
+      // A gap at the found item's position, and an item put into it.
+      const int64_t d = static_cast<int64_t>(rng() % 5) + 1;
+      shift_model(model, at, d);
+      Entry* e = c.insert(at, d);
+      ASSERT_EQ(c.position(*e), at);
+      ASSERT_EQ(c.position(*found), at + d);
+      tag(e, at);
+      ASSERT_EQ(c.at(at), e);
+      ASSERT_EQ(c.at(at + d), found);
+    } else if (op < 9 && (next == model.end() || next->first > at + 1)) {
+      // An item between the found one and the next, as splitting the found one makes.
+      const int64_t room = next == model.end() ? 10 : next->first - at - 1;
+      const int64_t d = 1 + static_cast<int64_t>(rng() % static_cast<uint64_t>(room));
+      Entry* e = c.insert_after(*found, d);
+      ASSERT_EQ(c.position(*e), at + d);
+      tag(e, at + d);
+      ASSERT_EQ(c.at(at + d), e);
+    } else if (op < 10) {
+      c.erase(found);
+      model.erase(at);
+    } else if (op < 11) {
+      const int64_t d = static_cast<int64_t>(rng() % 5);
+      shift_model(model, at, d);
+      c.shift_from(at, d);
+      ASSERT_EQ(c.position(*found), at + d);
+    } else {
+      expect_floor(c, model, at);
+      expect_floor(c, model, p);
+    }
+    if (!model.empty()) {
+      ASSERT_EQ(c.position(*c.last()), model.rbegin()->first) << "step " << step;
+    }
+    if (step % 211 == 0) expect_same(c, model);
+  }
+  expect_same(c, model);
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, ContentRandom, ::testing::Values(1u, 2u, 3u, 42u, 1234u));
 
 }  // namespace
