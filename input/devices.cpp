@@ -1,7 +1,6 @@
 #include "input/devices.h"
 
 #include "input/input.h"
-#include "scripting/hooks.h"
 
 #include <cctype>
 
@@ -93,7 +92,6 @@ void poll_joystick(Device& d, SDL_Joystick* j) {
 
 void record(const char* device, int index, int control, float value, char character) {
   last = LastInput{device, index, "button", control, value, character};
-  scripting::run_hook(scripting::Hook::input);
 }
 
 }  // namespace
@@ -136,13 +134,11 @@ void keyboard_action(const SDL_KeyboardEvent& e) {
   record("keyboard", 0, key, value, translate_character(key_character(e), shift));
 }
 
-namespace {
 void mouse_button(int number, float value) {
   int button = number - 1;
   if (button < 3 && !tables.mice.empty()) set_value(tables.mice[0].buttons, button, value);
   record("mouse", 0, button, value, 0);
 }
-}  // namespace
 
 void mouse_action(const SDL_MouseButtonEvent& e) {
   // SDL2's side buttons take the numbers after the wheel's 4 and 5.
@@ -150,13 +146,10 @@ void mouse_action(const SDL_MouseButtonEvent& e) {
   mouse_button(number, e.type == SDL_MOUSEBUTTONDOWN ? 1.0f : 0.0f);
 }
 
-void wheel_motion(const SDL_MouseWheelEvent& e) {
-  if (e.y == 0) return;
-  // A wheel step is a press and release of button 4 (up) or 5 (down), and the poll's wheel reading.
-  int number = e.y > 0 ? 4 : 5;
+int wheel_step(const SDL_MouseWheelEvent& e) {
+  if (e.y == 0) return 0;
   tables.wheel_step = e.y > 0 ? 1.0f : -1.0f;
-  mouse_button(number, 1.0f);
-  mouse_button(number, 0.0f);
+  return e.y > 0 ? 4 : 5;
 }
 
 void joystick_action(const SDL_JoyButtonEvent& e) {

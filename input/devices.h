@@ -1,4 +1,4 @@
-// The device tables and the last input record, shared by the actions, the poll and the queries.
+// The device tables, shared by the actions, the poll and the queries.
 #pragma once
 
 #include <SDL.h>
@@ -29,16 +29,6 @@ struct Devices {
   std::vector<float> keys_pressed;  // scratch of the keyboard poll
 };
 
-struct LastInput {
-  std::string device;
-  int device_index = 0;
-  std::string control;
-  int control_index = 0;
-  float value = 0;
-  char character = 0;
-};
-
 Devices& devices();
-const LastInput& last_input();
 
 }  // namespace input

@@ -10,7 +10,7 @@
 #include "renderer/geometry.h"
 #include "renderer/renderer.h"
 #include "renderer/scene.h"
-#include "shell/app_state.h"
+#include "renderer/sworph.h"
 
 namespace renderer {
 namespace {
@@ -59,17 +59,14 @@ void draw_point_shape(VUnit& v, float t) {
   glDrawArrays(mode, 0, static_cast<GLsizei>(p.size / 12));
 }
 
-void draw_tetroid(VUnit& v, bool picking, bool is_pick_target) {
+void draw_tetroid(const View& view, VUnit& v, bool picking, bool is_pick_target) {
   if (!v.buffers[positions]) build_text_mesh(v);
-  if (picking) {
-    draw_text_for_picking(v, is_pick_target);
-  } else {
-    const shell::AppState& a = shell::app();
-    draw_text(v, a.focus.get(), a.focus_index);
-  }
+  if (picking) draw_text_for_picking(v, is_pick_target);
+  else draw_text(v, view.focus, view.focus_index);
 }
 
-void draw_pass(std::vector<VUnit>& list, int pass, bool picking, const VUnit* pick_target, float t) {
+void draw_pass(const View& view, std::vector<VUnit>& list, int pass, bool picking, const VUnit* pick_target,
+               float t) {
   for (std::size_t k = 0; k < list.size(); ++k) {
     VUnit& v = list[k];
     if (v.shape_type == shape_none || opaque(v) != (pass == 0)) continue;
@@ -92,7 +89,7 @@ void draw_pass(std::vector<VUnit>& list, int pass, bool picking, const VUnit* pi
     if (t != 1) v.buffers.free();
     switch (v.shape_type) {
       case shape_slab: draw_slab(v); break;
-      case shape_tetroid: draw_tetroid(v, picking, pick_target == &v); break;
+      case shape_tetroid: draw_tetroid(view, v, picking, pick_target == &v); break;
       case shape_trianglestrip:
       case shape_polygon:
       case shape_line: draw_point_shape(v, t); break;
@@ -101,6 +98,26 @@ void draw_pass(std::vector<VUnit>& list, int pass, bool picking, const VUnit* pi
     glDisable(GL_TEXTURE_2D);
     glGetError();
   }
+}
+
+// A translucent green bar along the bottom of the window shows that a prompt is set; the rest of
+// the frame's state stays as the passes left it.
+void draw_prompt_bar(const View& view) {
+  const float w = static_cast<float>(view.width), h = static_cast<float>(view.height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, w, 0, h, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  const GLfloat colour[4] = {0, 1, 0, 0.1f};
+  glColor4fv(colour);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, colour);
+  glBegin(GL_POLYGON);
+  glVertex2f(10, 30);
+  glVertex2f(w - 10, 30);
+  glVertex2f(w - 10, 10);
+  glVertex2f(10, 10);
+  glEnd();
 }
 
 void set_camera_view() {
@@ -126,14 +143,13 @@ float ease(float t) {
   return static_cast<float>((1 - std::cos(t * 3.1415)) * 0.5);
 }
 
-void draw_list_frame(std::vector<VUnit>& list, bool picking, const VUnit* pick_target) {
-  const shell::AppState& a = shell::app();
+void draw_list_frame(const View& view, std::vector<VUnit>& list, bool picking, const VUnit* pick_target) {
   glClearColor(picking ? 1 : 0, picking ? 1 : 0, picking ? 1 : 0, 1);
   glClearDepth(1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  const GLenum polygon_mode = picking || a.render_mode == shell::RenderMode::fill ? GL_FILL
-                              : a.render_mode == shell::RenderMode::line          ? GL_LINE
-                                                                                  : GL_POINT;
+  const GLenum polygon_mode = picking || view.render_mode == RenderMode::fill ? GL_FILL
+                              : view.render_mode == RenderMode::line          ? GL_LINE
+                                                                              : GL_POINT;
   glPolygonMode(GL_FRONT_AND_BACK, polygon_mode);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
@@ -168,19 +184,20 @@ void draw_list_frame(std::vector<VUnit>& list, bool picking, const VUnit* pick_t
   if (picking) {
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
-    gluPickMatrix(a.pick_x, viewport[3] - a.pick_y, 1, 1, viewport);
+    gluPickMatrix(view.pick_x, viewport[3] - view.pick_y, 1, 1, viewport);
   }
-  gluPerspective(45, static_cast<double>(a.window_width) / a.window_height, 10, 30000);
+  gluPerspective(45, static_cast<double>(view.width) / view.height, 10, 30000);
   set_camera_view();
-  const float t = a.sworph_t;
-  draw_pass(list, 0, picking, pick_target, t);
+  const float t = sworph().t;
+  draw_pass(view, list, 0, picking, pick_target, t);
   if (!picking) glDepthMask(GL_FALSE);
-  draw_pass(list, 1, picking, pick_target, t);
+  draw_pass(view, list, 1, picking, pick_target, t);
   if (!picking) glDepthMask(GL_TRUE);
 }
 
-void draw_frame(bool picking) {
-  draw_list_frame(draw_list(), picking, nullptr);
+void draw_frame(const View& view, bool picking) {
+  draw_list_frame(view, draw_list(), picking, nullptr);
+  if (view.prompt_shown) draw_prompt_bar(view);
   if (!picking) frame_drawn();
 }
 
@@ -190,9 +207,10 @@ bool have_frame = false;
 
 void frame_drawn() { have_frame = true; }
 
-bool redraw_last_frame() {
+bool redraw_last_frame(const View& view) {
   if (!have_frame) return false;
-  draw_list_frame(draw_list(), false, nullptr);
+  draw_list_frame(view, draw_list(), false, nullptr);
+  if (view.prompt_shown) draw_prompt_bar(view);
   return true;
 }
 

@@ -4,13 +4,16 @@
 #include <array>
 #include <vector>
 
+#include "renderer/view.h"
+
 namespace renderer {
 
 struct VUnit;
 
 // Clears, sets the frame's state, projection and camera, and draws the opaque then the
-// translucent vunits of `list`. In picking mode only `pick_target` is drawn when it is set.
-void draw_list_frame(std::vector<VUnit>& list, bool picking, const VUnit* pick_target);
+// translucent vunits of `list` into `view`. In picking mode only `pick_target` is drawn when it
+// is set. The prompt bar is drawn by draw_frame, after the passes.
+void draw_list_frame(const View& view, std::vector<VUnit>& list, bool picking, const VUnit* pick_target);
 // The flat colour of draw-list position k: its four bytes, least significant as red.
 std::array<unsigned char, 4> pick_colour(unsigned k);
 // (1 - cos(3.1415 t)) / 2, clamped to 0..1.

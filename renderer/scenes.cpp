@@ -1,9 +1,7 @@
-#include "renderer/camera.h"
 #include "renderer/fonts.h"
 #include "renderer/renderer.h"
 #include "renderer/scene.h"
 #include "renderer/texture.h"
-#include "shell/app_state.h"
 #include "shell/log.h"
 
 namespace renderer {
@@ -15,38 +13,15 @@ Scenes& scenes() {
 
 std::vector<VUnit>& draw_list() {
   Scenes& s = scenes();
-  return shell::app().sworph_t < 1 ? s.transitions : s.shown;
+  return sworph_running() ? s.transitions : s.shown;
 }
-
-void commit() {
-  Scenes& s = scenes();
-  if (!s.transitions.empty() || !s.new_scene.empty()) {
-    s.shown.clear();
-    s.transitions.clear();
-    s.shown.swap(s.new_scene);
-  }
-  Camera& c = camera();
-  if (c.flight) {
-    c.flight = false;
-    c.position = c.target_position;
-    c.angles = c.target_angles;
-  }
-  shell::AppState& a = shell::app();
-  a.sworph_t = 1;
-  a.shown_root = a.root;
-}
-
-// Until the animated change exists, a new scene is shown at once.
-void start_sworph() { commit(); }
-
-// Transition records come only from the animated change; without it there are none to advance.
-void interpolate_transitions() {}
 
 void destroy_scenes() {
   Scenes& s = scenes();
   s.shown.clear();
   s.new_scene.clear();
   s.transitions.clear();
+  sworph().shown_root = {};
 }
 
 void release_caches() {

@@ -4,9 +4,12 @@ namespace shell {
 
 void AppState::release_cells() {
   root = {};
-  shown_root = {};
   last_hit = {};
   focus = {};
+}
+
+renderer::View AppState::view() const {
+  return {render_mode, window_width, window_height, pick_x, pick_y, !prompt.empty(), focus.get(), focus_index};
 }
 
 AppState& app() {

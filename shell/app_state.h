@@ -3,14 +3,13 @@
 #pragma once
 
 #include "cellstore/cellstore.h"
+#include "renderer/view.h"
 
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace shell {
-
-enum class RenderMode { fill, line, point };
 
 struct AppState {
   std::vector<std::string> arguments;
@@ -26,19 +25,15 @@ struct AppState {
   bool picking = false;
   bool fullscreen = false;
 
-  RenderMode render_mode = RenderMode::fill;
+  renderer::RenderMode render_mode = renderer::RenderMode::fill;
   std::string prompt;
-  float sworph_duration = 500.0f;
-  float sworph_t = 1.0f;
   int window_width = 800;
   int window_height = 600;
   int pick_x = -1;
   int pick_y = -1;
   int frame_time = 0;
-  unsigned last_rebuild_time = 0;
 
   cellstore::CellRef root;
-  cellstore::CellRef shown_root;
   cellstore::CellRef last_hit;
   cellstore::CellRef focus;
   int focus_index = 0;
@@ -48,8 +43,10 @@ struct AppState {
   std::string select_end_text;
   int select_end_index = -1;
 
-  // Drops the holds on the root, shown root, last hit and focus cells.
+  // Drops the holds on the root, last hit and focus cells.
   void release_cells();
+  // What the renderer needs of this state to draw a frame.
+  renderer::View view() const;
 };
 
 AppState& app();

@@ -1,6 +1,6 @@
 #include "cellstore/python/kr.h"
 #include "documents/python/qv.h"
-#include "scripting/sv/sv.h"
+#include "shell/python/sv.h"
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {

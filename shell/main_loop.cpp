@@ -1,4 +1,5 @@
 #include "input/input.h"
+#include "scripting/hooks.h"
 #include "shell/app_state.h"
 #include "shell/shell.h"
 #include "shell/window.h"
@@ -31,6 +32,9 @@ void handle_window_event(const SDL_WindowEvent& e) {
   }
 }
 
+// Every button action is followed by the input hook, which reads it through lastinput.
+void input_hook() { scripting::run_hook(scripting::Hook::input); }
+
 void handle_event(const SDL_Event& e) {
   switch (e.type) {
     case SDL_WINDOWEVENT:
@@ -39,17 +43,25 @@ void handle_event(const SDL_Event& e) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       input::keyboard_action(e.key);
+      input_hook();
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       input::mouse_action(e.button);
+      input_hook();
       break;
     case SDL_MOUSEWHEEL:
-      input::wheel_motion(e.wheel);
+      if (int button = input::wheel_step(e.wheel)) {
+        input::mouse_button(button, 1.0f);
+        input_hook();
+        input::mouse_button(button, 0.0f);
+        input_hook();
+      }
       break;
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP:
       input::joystick_action(e.jbutton);
+      input_hook();
       break;
     case SDL_QUIT:
       app().running = false;

@@ -1,6 +1,8 @@
-// The application shell: the process entry with its start-up and shutdown sequence, the main
-// loop and the frame refresh. The window lives in shell/window.h, font discovery in
-// shell/fonts.h, the process state in shell/app_state.h and the log writer in shell/log.h.
+// The application shell, which composes the layers below it: the process entry with its start-up
+// and shutdown steps, the main loop with its event pump, and the frame refresh. The window lives
+// in shell/window.h, font discovery in shell/fonts.h, sound in shell/sound.h, the process state
+// in shell/app_state.h and the log writer in shell/log.h; the sv module that binds all of it for
+// scripts in shell/python/.
 #pragma once
 
 #include "scripting/interpreter.h"
@@ -14,6 +16,8 @@ namespace shell {
 // `modules` are the script modules to register, in order.
 int run(int argc, char** argv, const std::vector<scripting::ModuleInit>& modules);
 
+// Pumps and handles window events and refreshes frames until the running flag is clear.
+void main_loop();
 // One frame refresh; also run re-entrantly by picking with the picking mode set.
 void frame_refresh();
 // Saves the last drawn frame, prompt bar included, as a PNG file; false when no frame has been

@@ -15,14 +15,12 @@
 #include <unistd.h>
 
 #include <climits>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
+#include <string_view>
 #include <vector>
 
 namespace shell {
-
-void main_loop();
-
 namespace {
 
 // After a fatal start-up failure the user is shown where the log is, in place of an editor.
@@ -49,7 +47,93 @@ std::string current_directory() {
   return getcwd(cwd, sizeof cwd) ? cwd : "";
 }
 
-void startup_work() {
+// Logs a step's name, runs it, then logs "ok" or "ERROR" on the same line.
+template <class Work>
+bool step(std::string_view name, Work work) {
+  log_write(name);
+  const bool ok = work();
+  log_write(ok ? "ok\n" : "ERROR\n");
+  return ok;
+}
+
+void take_arguments(int argc, char** argv) {
+  app().arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+void enter_program_directory() {
+  AppState& a = app();
+  a.program_path = program_path();
+  size_t slash = a.program_path.rfind('/');
+  a.application_directory = slash == std::string::npos ? a.program_path : a.program_path.substr(0, slash);
+  std::error_code ignored;  // the log then lands in the directory the program was started from
+  std::filesystem::current_path(a.application_directory, ignored);
+}
+
+void start_log() {
+  log_write("\nStarting up\n", true);
+  log_write("-----------\n");
+  log_write("Application path is '" + app().program_path + "'\n");
+}
+
+void take_application_directory() {
+  AppState& a = app();
+  a.application_directory = current_directory();
+  scripting::set_application_directory(a.application_directory);
+}
+
+void set_up_interpreter(const std::vector<scripting::ModuleInit>& modules) {
+  scripting::run_setup_text(app().application_directory);
+  scripting::import_modules(modules);
+}
+
+// Its failure goes to standard output only.
+bool start_font_engine_step() {
+  log_write("Initialising FreeType... ");
+  if (!start_font_engine()) {
+    std::fputs("ERROR\n", stdout);
+    return false;
+  }
+  log_write("ok\n");
+  return true;
+}
+
+bool start_sdl() {
+  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_EVENTS) != 0) return false;
+  start_clock();
+  // Sound is optional: without an audio device playsound stays silent.
+  SDL_InitSubSystem(SDL_INIT_AUDIO);
+  return true;
+}
+
+void detect_display_modes() {
+  step("Detecting supported fullscreen resolutions... ", [] {
+    fill_display_modes();
+    return true;
+  });
+  for (auto [w, h] : app().display_modes) log_write("  " + std::to_string(w) + "," + std::to_string(h) + "\n");
+}
+
+// Its failure is explained in four lines instead of "ERROR".
+bool open_window_step() {
+  log_write("Initialising SDL Window... ");
+  if (!open_window()) {
+    log_write("ERROR - unable to create SDL window. Please switch to 32 bit colour and try again.\n");
+    log_write("  To do this, open up display settings at 'start menu'->'settings'->'control panel'->'display'.\n");
+    log_write("  Then select the 'settings' tab, change 'colour quality' to 32 bit, and click 'ok'.\n");
+    log_write("  Then try loading Quenvale Space again.\n");
+    return false;
+  }
+  log_write("ok\n");
+  return true;
+}
+
+// SDL_Quit closes these; the device tables open their own handles in the start-up work.
+bool open_joysticks() {
+  for (int i = 0; i < SDL_NumJoysticks(); ++i) SDL_JoystickOpen(i);
+  return true;
+}
+
+bool startup_work() {
   AppState& a = app();
   renderer::camera_home();
   a.redraw = true;
@@ -57,9 +141,10 @@ void startup_work() {
   input::build_devices();
   scripting::run_script_file("scripts/startup.py");
   renderer::lookup_scene_dimensions();
+  return true;
 }
 
-void shutdown_work() {
+bool shutdown_work() {
   scripting::run_hook(scripting::Hook::shutdown);
   renderer::release_scene_dimensions();
   app().release_cells();
@@ -71,114 +156,65 @@ void shutdown_work() {
   input::destroy_devices();
   renderer::clear_tables();
   scripting::release_hooks();
+  return true;
+}
+
+void enter_main_loop() {
+  log_write("Entering main loop\n");
+  log_write("------------------\n");
+  main_loop();
+}
+
+void shut_down() {
+  log_write("\n");
+  log_write("Shutting down\n");
+  log_write("-------------\n");
+  step("Running shutdown script... ", shutdown_work);
+  step("Shutting down SDL... ", [] {
+    close_window();
+    SDL_Quit();
+    return true;
+  });
+  step("Shutting down FreeType... ", [] {
+    stop_font_engine();
+    return true;
+  });
+  step("Shutting down Python... ", [] {
+    scripting::stop_interpreter();
+    return true;
+  });
+  log_write("Exiting\n");
 }
 
 }  // namespace
 
 int run(int argc, char** argv, const std::vector<scripting::ModuleInit>& modules) {
-  AppState& a = app();
-  a.arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+  take_arguments(argc, argv);
+  enter_program_directory();
+  start_log();
+  step("Looking for existing instance... ", [] { return true; });
+  take_application_directory();
 
-  a.program_path = program_path();
-  size_t slash = a.program_path.rfind('/');
-  a.application_directory = slash == std::string::npos ? a.program_path : a.program_path.substr(0, slash);
-  std::error_code ignored;  // the log then lands in the directory the program was started from
-  std::filesystem::current_path(a.application_directory, ignored);
-
-  log_write("\nStarting up\n", true);
-  log_write("-----------\n");
-  log_write("Application path is '" + a.program_path + "'\n");
-
-  log_write("Looking for existing instance... ");
-  log_write("ok\n");
-
-  a.application_directory = current_directory();
-  scripting::set_application_directory(a.application_directory);
-
-  log_write("Initialising Python... ");
-  if (!scripting::start_interpreter(modules)) {
-    log_write("ERROR\n");
-    return fatal();
-  }
-  log_write("ok\n");
-  scripting::run_setup_text(a.application_directory);
-  scripting::import_modules(modules);
-
-  log_write("Initialising FreeType... ");
-  if (!start_font_engine()) {
-    std::fputs("ERROR\n", stdout);
-    return -1;
-  }
-  log_write("ok\n");
-
-  log_write("Initialising SDL... ");
-  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_EVENTS) != 0) {
-    log_write("ERROR\n");
+  if (!step("Initialising Python... ", [&] { return scripting::start_interpreter(modules); })) return fatal();
+  set_up_interpreter(modules);
+  if (!start_font_engine_step()) return -1;
+  if (!step("Initialising SDL... ", start_sdl)) {
     SDL_Quit();
     return fatal();
   }
-  start_clock();
-  // Sound is optional: without an audio device playsound stays silent.
-  SDL_InitSubSystem(SDL_INIT_AUDIO);
-  log_write("ok\n");
   SDL_StartTextInput();
-  log_write("Detecting supported fullscreen resolutions... ");
-  fill_display_modes();
-  log_write("ok\n");
-  for (auto [w, h] : a.display_modes) log_write("  " + std::to_string(w) + "," + std::to_string(h) + "\n");
-
-  log_write("Initialising SDL Window... ");
-  if (!open_window()) {
-    log_write("ERROR - unable to create SDL window. Please switch to 32 bit colour and try again.\n");
-    log_write("  To do this, open up display settings at 'start menu'->'settings'->'control panel'->'display'.\n");
-    log_write("  Then select the 'settings' tab, change 'colour quality' to 32 bit, and click 'ok'.\n");
-    log_write("  Then try loading Quenvale Space again.\n");
-    return fatal_with_sdl();
-  }
-  log_write("ok\n");
-
+  detect_display_modes();
+  if (!open_window_step()) return fatal_with_sdl();
   log_write("Checking SDL window properties... ");
   check_window_properties();
-
-  // SDL_Quit closes these; the device tables open their own handles in the start-up work.
-  log_write("Initialising SDL Joysticks... ");
-  for (int i = 0; i < SDL_NumJoysticks(); ++i) SDL_JoystickOpen(i);
-  log_write("ok\n");
-  log_write("Initialising Glew... ");
-  if (glewInit() != GLEW_OK) {
-    log_write("ERROR\n");
-    return fatal_with_sdl();
-  }
-  log_write("ok\n");
-
+  step("Initialising SDL Joysticks... ", open_joysticks);
+  if (!step("Initialising Glew... ", [] { return glewInit() == GLEW_OK; })) return fatal_with_sdl();
   search_fonts();
-
-  log_write("Running startup script... ");
-  startup_work();
-  log_write("ok\n");
+  step("Running startup script... ", startup_work);
   log_write("\n");
 
-  log_write("Entering main loop\n");
-  log_write("------------------\n");
-  main_loop();
-
-  log_write("\n");
-  log_write("Shutting down\n");
-  log_write("-------------\n");
-  log_write("Running shutdown script... ");
-  shutdown_work();
-  log_write("ok\n");
-  log_write("Shutting down SDL... ");
-  close_window();
-  SDL_Quit();
-  log_write("ok\n");
-  log_write("Shutting down FreeType... ");
-  stop_font_engine();
-  log_write("ok\n");
-  log_write("Shutting down Python... ");
-  scripting::stop_interpreter();
-  log_write("ok\n");
-  log_write("Exiting\n");
+  enter_main_loop();
+  shut_down();
   return 0;
 }
 

@@ -4,8 +4,8 @@
 #include "shell/app_state.h"
 #include "shell/log.h"
 
-#include <SDL.h>
 #include <GL/gl.h>
+#include <SDL.h>
 
 #include <algorithm>
 #include <memory>

@@ -8,7 +8,6 @@
 #include "renderer/geometry.h"
 #include "renderer/renderer.h"
 #include "renderer/scene.h"
-#include "shell/app_state.h"
 
 int main(int argc, char** argv) {
   using namespace renderer;
@@ -17,10 +16,11 @@ int main(int argc, char** argv) {
     std::printf("no OpenGL window: %s\n", SDL_GetError());
     return 1;
   }
-  shell::app().window_width = bench::window_width;
-  shell::app().window_height = bench::window_height;
+  View view;
+  view.width = bench::window_width;
+  view.height = bench::window_height;
   camera_home();
-  draw_frame(false);
+  draw_frame(view, false);
   glFinish();
   const long before = bench::resident_bytes();
   const bench::BoxGrid grid(n);
@@ -35,9 +35,9 @@ int main(int argc, char** argv) {
     v.matrix = identity();
     translate(v.matrix, {at[0], at[1], at[2]});
   }
-  draw_frame(false);  // builds the meshes
+  draw_frame(view, false);  // builds the meshes
   glFinish();
-  const double ms = bench::still_frame_ms(5, [] { draw_frame(false); });
+  const double ms = bench::still_frame_ms(5, [&] { draw_frame(view, false); });
   bench::print_figures(ms, static_cast<double>(bench::resident_bytes() - before) / n);
   destroy_scenes();
   return 0;

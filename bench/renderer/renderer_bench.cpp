@@ -21,7 +21,6 @@
 #include "renderer/mesh_count.h"
 #include "renderer/renderer.h"
 #include "renderer/scene.h"
-#include "shell/app_state.h"
 
 using namespace renderer;
 using cellstore::Cell;
@@ -132,7 +131,7 @@ void rebuild_figures() {
   std::printf("plain read of the same cell values: %.0f ns per vunit\n", plain / n);
   std::printf("ratio rebuild / plain read: %.2f (target at most 10)\n\n", rebuild / plain);
   bench::table_row("renderer: rebuild of 10,000 slabs / plain cell reads", rebuild / n, plain / n, "ns per vunit", 10);
-  commit();
+  commit(nullptr);
   destroy_scenes();
 }
 
@@ -193,11 +192,11 @@ void frame_figures() {
   scenes().shown = spheroids(1000);
   const long before = mesh_builds();
   auto t0 = Clock::now();
-  draw_frame(false);
+  draw_frame(View{}, false);
   glFinish();
   auto t1 = Clock::now();
   const long first = mesh_builds() - before;
-  draw_frame(false);
+  draw_frame(View{}, false);
   glFinish();
   auto t2 = Clock::now();
   const long second = mesh_builds() - before - first;

@@ -19,7 +19,8 @@
 #include "renderer/renderer.h"
 #include "renderer/scene.h"
 #include "renderer/texture.h"
-#include "shell/app_state.h"
+#include "renderer/sworph.h"
+#include "renderer/view.h"
 
 namespace renderer {
 namespace {
@@ -82,10 +83,10 @@ class GL : public testing::Test {
     SDL_Quit();
   }
   void SetUp() override {
-    shell::app().window_width = width;
-    shell::app().window_height = height;
-    shell::app().render_mode = shell::RenderMode::fill;
-    shell::app().sworph_t = 1;
+    view_ = View{};
+    view_.width = width;
+    view_.height = height;
+    sworph().t = 1;
     glViewport(0, 0, width, height);
     camera_home();
     allow_buffer_objects(true);
@@ -130,13 +131,14 @@ class GL : public testing::Test {
 
   // The index read back at window point (x, y up) in picking mode.
   static unsigned pick(std::vector<VUnit>& list, int x, int y, const VUnit* target = nullptr) {
-    shell::app().pick_x = x;
-    shell::app().pick_y = height - y;
-    draw_list_frame(list, true, target);
+    view_.pick_x = x;
+    view_.pick_y = height - y;
+    draw_list_frame(view_, list, true, target);
     auto p = pixel(0, 0);
     return p[0] + 256u * p[1] + 65536u * p[2];
   }
 
+  static inline View view_;
   static inline SDL_Window* window_ = nullptr;
   static inline SDL_GLContext context_ = nullptr;
 };
@@ -152,7 +154,7 @@ TEST_F(GL, PickingColoursEncodeDrawListPositions) {
     list[4 + i].world_position = corners[i];
     list[3].points.push_back(&list[4 + i]);
   }
-  draw_list_frame(list, false, nullptr);
+  draw_list_frame(view_, list, false, nullptr);
   int ax, ay, bx, by, cx, cy, ex, ey;
   project({-16, 6, 1}, ax, ay);
   project({14, 6, 1}, bx, by);
@@ -160,7 +162,7 @@ TEST_F(GL, PickingColoursEncodeDrawListPositions) {
   project({0, 15, 1}, ex, ey);
   EXPECT_EQ(pick(list, ax, ay), 0u);
   EXPECT_EQ(pick(list, bx, by), 257u);
-  draw_list_frame(list, false, nullptr);
+  draw_list_frame(view_, list, false, nullptr);
   EXPECT_GT(pixel(cx, cy)[1], 0) << "the strip is drawn in a normal frame";
   EXPECT_EQ(pick(list, cx, cy), 0xFFFFFFu);
   EXPECT_EQ(pick(list, ex, ey), 0xFFFFFFu);  // nothing there: the white of the clear
@@ -179,13 +181,13 @@ TEST_F(GL, ClientCopiesDrawTheSamePicture) {
     return list;
   };
   std::vector<VUnit> with = scene();
-  draw_list_frame(with, false, nullptr);
+  draw_list_frame(view_, with, false, nullptr);
   const auto picture = frame();
   ASSERT_TRUE(with[1].buffers[positions]);
   EXPECT_NE(with[1].buffers[positions]->name, 0u);
   allow_buffer_objects(false);
   std::vector<VUnit> without = scene();
-  draw_list_frame(without, false, nullptr);
+  draw_list_frame(view_, without, false, nullptr);
   EXPECT_EQ(without[1].buffers[positions]->name, 0u);
   EXPECT_EQ(frame(), picture);
   int lit = 0;
@@ -197,19 +199,19 @@ TEST_F(GL, MeshesAreKeptWhileNothingMoves) {
   std::vector<VUnit> list;
   list.push_back(slab({-5, 5, 0}, {10, 10, 10}, {1, 1, 1, 1}));
   list.back().deformation = 2;
-  draw_list_frame(list, false, nullptr);
+  draw_list_frame(view_, list, false, nullptr);
   const VertexBuffer* first = list[0].buffers[positions].get();
   const int live = live_vertex_buffers();
   const long builds = mesh_builds();
-  draw_list_frame(list, false, nullptr);
+  draw_list_frame(view_, list, false, nullptr);
   EXPECT_EQ(list[0].buffers[positions].get(), first);
   EXPECT_EQ(live_vertex_buffers(), live);
   EXPECT_EQ(mesh_builds(), builds);
-  shell::app().sworph_t = 0.5f;  // while a sworph runs every mesh is built again
-  draw_list_frame(list, false, nullptr);
+  sworph().t = 0.5f;  // while a sworph runs every mesh is built again
+  draw_list_frame(view_, list, false, nullptr);
   EXPECT_EQ(live_vertex_buffers(), live);
   EXPECT_EQ(mesh_builds(), builds + 1);
-  shell::app().sworph_t = 1;
+  sworph().t = 1;
 }
 
 // Red seen through its near face lights fully; the far face from inside gets ambient light only.
@@ -220,7 +222,7 @@ TEST_F(GL, SingleSidedSlabsCullBackFacesEvenAfterATwoSidedOne) {
   list[1].single_sided = 1;
   list.push_back(slab({-5, -8, 0}, {10, 10, 4}, {1, 0, 0, 1}));
   list[2].single_sided = 0.5f;  // culling on, but drawn twice like 0
-  draw_list_frame(list, false, nullptr);
+  draw_list_frame(view_, list, false, nullptr);
   int x, y;
   project({-15, 0, 4}, x, y);
   EXPECT_EQ(pixel(x, y)[0], 255);
@@ -240,7 +242,7 @@ TEST_F(GL, OpaqueRuleOfTransitionRecords) {
     list[0].to_unit = end;
     list[0].single_sided = 1;                                     // one face only: its far face from inside, lit 0.7
     list.push_back(slab({-5, 5, 0}, {10, 10, 1}, {1, 0, 0, 1}));  // behind it, later in the list
-    draw_list_frame(list, false, nullptr);
+    draw_list_frame(view_, list, false, nullptr);
     int x, y;
     project({0, 0, 11}, x, y);
     auto p = pixel(x, y);
@@ -252,20 +254,38 @@ TEST_F(GL, OpaqueRuleOfTransitionRecords) {
   }
 }
 
+// The frame's own prompt bar: 10 to 30 pixels above the bottom edge, 10 pixels in from the sides,
+// drawn over the scene only while the view shows it.
+TEST_F(GL, DrawFrameDrawsThePromptBarOfTheView) {
+  destroy_scenes();
+  for (bool shown : {true, false}) {
+    view_.prompt_shown = shown;
+    draw_frame(view_, false);
+    for (auto [x, y] : {std::pair{width / 2, 20}, {12, 12}, {width - 12, 28}}) {
+      auto p = pixel(x, y);
+      EXPECT_EQ(p[1] > 0, shown) << x << "," << y;
+      EXPECT_EQ(p[0], 0);
+      EXPECT_EQ(p[2], 0);
+    }
+    for (auto [x, y] : {std::pair{5, 20}, {width - 5, 20}, {width / 2, 5}, {width / 2, 35}})
+      EXPECT_EQ(pixel(x, y), (std::array<unsigned char, 3>{0, 0, 0})) << x << "," << y;
+  }
+}
+
 TEST_F(GL, RenderModesDrawFacesEdgesOrCorners) {
   std::vector<VUnit> list;
   list.push_back(slab({-10, 10, 0}, {20, 20, 1}, {1, 1, 1, 1}));
   auto count_lit = [&] {
-    draw_list_frame(list, false, nullptr);
+    draw_list_frame(view_, list, false, nullptr);
     int lit = 0;
     auto f = frame();
     for (std::size_t i = 0; i < f.size(); i += 3) lit += f[i] > 0;
     return lit;
   };
   const int filled = count_lit();
-  shell::app().render_mode = shell::RenderMode::line;
+  view_.render_mode = RenderMode::line;
   const int lines = count_lit();
-  shell::app().render_mode = shell::RenderMode::point;
+  view_.render_mode = RenderMode::point;
   const int points = count_lit();
   EXPECT_GT(filled, 1000);
   EXPECT_GT(lines, 50);
@@ -281,7 +301,7 @@ TEST_F(GL, PointShapesDrawLinesThroughTheirPoints) {
   list[2].shape_type = shape_line;
   list[2].color = {1, 1, 0, 1};
   list[2].points = {&list[0], &list[1]};
-  draw_list_frame(list, false, nullptr);
+  draw_list_frame(view_, list, false, nullptr);
   int x, y;
   project({0, 0, 0}, x, y);
   int yellow = 0;
@@ -290,7 +310,7 @@ TEST_F(GL, PointShapesDrawLinesThroughTheirPoints) {
   EXPECT_EQ(list[2].buffers[positions]->size, 24u);
   list[2].points.clear();
   list[2].buffers.free();
-  draw_list_frame(list, false, nullptr);  // no points: an empty array, nothing drawn
+  draw_list_frame(view_, list, false, nullptr);  // no points: an empty array, nothing drawn
   EXPECT_EQ(list[2].buffers[positions]->size, 0u);
   EXPECT_EQ(pixel(x, y)[0], 0);
 }
@@ -409,7 +429,7 @@ TEST_F(Textures, TexturedSlabShowsItsImage) {
   list.push_back(slab({-10, 10, 0}, {20, 20, 1}, {1, 1, 1, 1}));
   list[0].texture = get_texture("halves.png");
   list[0].single_sided = 1;  // the far face from inside, as the table maps it
-  draw_list_frame(list, false, nullptr);
+  draw_list_frame(view_, list, false, nullptr);
   ASSERT_TRUE(list[0].buffers[texcoords]);
   int reds = 0, blues = 0;
   auto f = frame();

@@ -12,6 +12,7 @@
 #include "cellstore/cellstore.h"
 #include "cellstore/python/kr.h"
 #include "renderer/renderer.h"
+#include "renderer/sworph.h"
 #include "scripting/interpreter.h"
 
 namespace renderer {
@@ -448,14 +449,47 @@ TEST_F(SceneFromScripts, VunitsHoldTheirCells) {
 
 TEST_F(SceneFromScripts, CommitShowsTheNewSceneAndEmptiesIt) {
   build("root = cell('slab')\nkr.brek(root, 'd.2', cell('slab'))\n");
-  commit();
+  commit(nullptr);
   EXPECT_TRUE(scenes().new_scene.empty());
   EXPECT_EQ(scenes().shown.size(), 2u);
   build("root = cell('slab')\n");
-  commit();
+  commit(nullptr);
   EXPECT_EQ(scenes().shown.size(), 1u);
-  commit();  // nothing new: the shown scene stays
+  commit(nullptr);  // nothing new: the shown scene stays
   EXPECT_EQ(scenes().shown.size(), 1u);
+}
+
+// The frame's motion: every frame without a running sworph commits (the shown root follows the
+// root handed in, the shown scene stays); only an update rebuilds, and one within the duration of
+// the previous rebuild, or with no duration, is shown at once.
+TEST_F(SceneFromScripts, AdvanceCommitsEachFrameAndRebuildsOnlyOnAnUpdate) {
+  build("root = cell('slab')\nkr.brek(root, 'd.2', cell('slab'))\nother = cell('slab')\n");
+  commit(nullptr);
+  Cell* root = named("root");
+  Cell* other = named("other");
+  Sworph& s = sworph();
+  s.duration = 500;
+  s.last_rebuild = 0;
+  EXPECT_FALSE(advance(16, false, root, 1000));
+  EXPECT_EQ(s.shown_root.get(), root);
+  EXPECT_EQ(scenes().shown.size(), 2u);
+  EXPECT_EQ(s.last_rebuild, 0u);
+  EXPECT_TRUE(advance(16, true, other, 1000));
+  EXPECT_EQ(s.last_rebuild, 1000u);
+  EXPECT_EQ(s.shown_root.get(), other);
+  EXPECT_TRUE(scenes().new_scene.empty());
+  EXPECT_EQ(scenes().shown.size(), 1u);
+  Cell* roots[] = {root, other};
+  for (float duration : {500.0f, 0.0f}) {
+    s.duration = duration;
+    Cell* next = roots[duration == 0];
+    EXPECT_TRUE(advance(16, true, next, 1100));
+    EXPECT_EQ(s.t, 1.0f);
+    EXPECT_FALSE(sworph_running());
+    EXPECT_EQ(s.shown_root.get(), next);
+    EXPECT_EQ(scenes().shown.size(), next == root ? 2u : 1u);
+  }
+  s.duration = 500;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-#include "scripting/sv/functions.h"
-#include "scripting/sv/sv.h"
+#include "shell/python/functions.h"
+#include "shell/python/sv.h"
 
 namespace sv {
 namespace {

@@ -1,6 +1,6 @@
 #include "renderer/fonts.h"
 #include "scripting/convert.h"
-#include "scripting/sv/functions.h"
+#include "shell/python/functions.h"
 #include "shell/app_state.h"
 #include "shell/sound.h"
 

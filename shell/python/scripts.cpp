@@ -1,7 +1,8 @@
+#include "renderer/sworph.h"
 #include "scripting/convert.h"
 #include "scripting/hooks.h"
 #include "scripting/interpreter.h"
-#include "scripting/sv/functions.h"
+#include "shell/python/functions.h"
 #include "shell/app_state.h"
 
 namespace sv {
@@ -31,7 +32,7 @@ PyObject* rebuild(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   shell::AppState& a = shell::app();
   a.rebuild_request = true;
   float duration;
-  if (convert::Fields(args, nargs).real(duration).count() == 1) a.sworph_duration = duration;
+  if (convert::Fields(args, nargs).real(duration).count() == 1) renderer::sworph().duration = duration;
   return convert::none();
 }
 

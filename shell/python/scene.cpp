@@ -1,6 +1,7 @@
 #include "cellstore/python/kr.h"
+#include "renderer/sworph.h"
 #include "scripting/convert.h"
-#include "scripting/sv/functions.h"
+#include "shell/python/functions.h"
 #include "shell/app_state.h"
 #include "shell/clock.h"
 
@@ -68,7 +69,7 @@ PyObject* setselect(PyObject*, PyObject* const* args, Py_ssize_t nargs) { return
 
 PyObject* setsworphspeed(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   float duration;
-  if (convert::Fields(args, nargs).real(duration).count() == 1) shell::app().sworph_duration = duration;
+  if (convert::Fields(args, nargs).real(duration).count() == 1) renderer::sworph().duration = duration;
   return convert::none();
 }
 

@@ -4,7 +4,8 @@
 #include "input/input.h"
 #include "renderer/renderer.h"
 #include "scripting/convert.h"
-#include "scripting/sv/functions.h"
+#include "shell/app_state.h"
+#include "shell/python/functions.h"
 
 namespace sv {
 namespace {
@@ -25,9 +26,33 @@ PyObject* point_result(const Point& p) {
 }  // namespace
 
 PyObject* input(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-  return input::sv_input(convert::Fields(args, nargs));
+  convert::Fields f(args, nargs);
+  std::string device, control;
+  int32_t index = 0;
+  f.text(device).integer(index).text(control);
+  auto zeros = [] { return convert::tuple_of({convert::from_int(0), convert::from_int(0)}); };
+  if (f.count() < 3) return zeros();
+  int32_t which = -1;
+  std::string name;
+  if (PyObject* fourth = f.at(3); fourth && !convert::to_exact_string(fourth, name)) convert::to_int(fourth, which);
+  if (which == -1) {
+    if (name.empty()) return zeros();
+    which = input::named_control(device, control, name);
+  }
+  float value = 0, change = 0;
+  if (!input::control_value(device, index, control, which, value, change)) return zeros();
+  return convert::tuple_of({convert::from_float(value), convert::from_float(change)});
 }
-PyObject* lastinput(PyObject*, PyObject* const*, Py_ssize_t) { return input::sv_lastinput(); }
+
+PyObject* lastinput(PyObject*, PyObject* const*, Py_ssize_t) {
+  const input::LastInput& r = input::last_input();
+  std::string character = r.character ? std::string(1, r.character) : std::string();
+  PyObject* control = r.device == "keyboard" ? convert::from_string(input::key_name(r.control_index))
+                                             : convert::from_int(r.control_index);
+  return convert::tuple_of({convert::from_string(r.device), convert::from_int(r.device_index),
+                            convert::from_string(r.control), control, convert::from_float(r.value),
+                            convert::from_string(character)});
+}
 
 // Window points with z 0 hit nothing and come back unchanged; the conversions proper need the
 // picking machinery, which answers None until it exists.
@@ -58,17 +83,21 @@ PyObject* view(PyObject*, PyObject* const*, Py_ssize_t) { return convert::none()
 
 PyObject* movecamera(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   Point p;
-  if (convert::Fields(args, nargs).real(p[0]).real(p[1]).real(p[2]).count() == 3)
-    renderer::move_camera(p[0], p[1], p[2]);
-  else
+  shell::AppState& a = shell::app();
+  if (convert::Fields(args, nargs).real(p[0]).real(p[1]).real(p[2]).count() != 3) {
     renderer::camera_home();
+    a.redraw = true;
+  } else if (renderer::move_camera(p[0], p[1], p[2])) {
+    a.redraw = true;
+  }
   return convert::none();
 }
 
 PyObject* rotatecamera(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   Point p;
-  if (convert::Fields(args, nargs).real(p[0]).real(p[1]).real(p[2]).count() == 3)
-    renderer::rotate_camera(p[0], p[1], p[2]);
+  if (convert::Fields(args, nargs).real(p[0]).real(p[1]).real(p[2]).count() == 3 &&
+      renderer::rotate_camera(p[0], p[1], p[2]))
+    shell::app().redraw = true;
   return convert::none();
 }
 

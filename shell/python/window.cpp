@@ -1,18 +1,18 @@
-#include "shell/window.h"
-
+#include "renderer/view.h"
 #include "scripting/convert.h"
-#include "scripting/sv/functions.h"
 #include "shell/app_state.h"
+#include "shell/python/functions.h"
 #include "shell/shell.h"
+#include "shell/window.h"
 
 namespace sv {
 namespace {
 
-const char* mode_name(shell::RenderMode m) {
+const char* mode_name(renderer::RenderMode m) {
   switch (m) {
-    case shell::RenderMode::line: return "line";
-    case shell::RenderMode::point: return "point";
-    case shell::RenderMode::fill: break;
+    case renderer::RenderMode::line: return "line";
+    case renderer::RenderMode::point: return "point";
+    case renderer::RenderMode::fill: break;
   }
   return "fill";
 }
@@ -60,7 +60,7 @@ PyObject* setrendermode(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   std::string text;
   first_string(args, nargs, text);
   shell::AppState& a = shell::app();
-  for (shell::RenderMode m : {shell::RenderMode::fill, shell::RenderMode::line, shell::RenderMode::point}) {
+  for (renderer::RenderMode m : {renderer::RenderMode::fill, renderer::RenderMode::line, renderer::RenderMode::point}) {
     if (text != mode_name(m)) continue;
     if (a.render_mode != m) a.redraw = true;
     a.render_mode = m;
