@@ -14,15 +14,21 @@
 #include <limits>
 #include <sstream>
 
+#include <GL/glu.h>
+
+#include "renderer/camera.h"
+#include "renderer/draw.h"
 #include "renderer/fonts.h"
 #include "renderer/renderer.h"
 #include "renderer/scene.h"
+#include "shell/app_state.h"
 
 namespace renderer {
 namespace {
 
 namespace fs = std::filesystem;
 
+constexpr int window_w = 400, window_h = 300;
 constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
@@ -38,7 +44,9 @@ class Text : public testing::Test {
   static void SetUpTestSuite() {
     setenv("SDL_VIDEODRIVER", "x11", 0);
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    window_ = SDL_CreateWindow("text test", 0, 0, 64, 64, SDL_WINDOW_OPENGL);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    window_ = SDL_CreateWindow("text test", 0, 0, window_w, window_h, SDL_WINDOW_OPENGL);
     ASSERT_TRUE(window_) << SDL_GetError();
     context_ = SDL_GL_CreateContext(window_);
     ASSERT_TRUE(context_) << SDL_GetError();
@@ -61,7 +69,18 @@ class Text : public testing::Test {
     SDL_Quit();
     fs::remove_all(dir_);
   }
-  void SetUp() override { scenes().new_scene.clear(); }
+  void SetUp() override {
+    scenes().new_scene.clear();
+    shell::AppState& a = shell::app();
+    a.window_width = window_w;
+    a.window_height = window_h;
+    a.render_mode = shell::RenderMode::fill;
+    a.sworph_t = 1;
+    a.focus = {};
+    a.focus_index = 0;
+    glViewport(0, 0, window_w, window_h);
+    camera_home();
+  }
 
   // Width of a text by the font's own advances, as layout measures it.
   static float width_of(const GLFont* f, std::string_view s, float g) {
@@ -480,6 +499,212 @@ TEST_F(Text, PaddingStaysBoundedOnHugeWidthsAndKeepsItsShapeOnOrdinaryOnes) {
   int padding = 0;
   for (const TextVertex& c : m.cells) padding += c.character == 3 && c.position[1] > -5;  // line 1's bottoms
   EXPECT_GE(padding, 90);
+}
+
+
+// ---- Pixels: scenes laid out, placed and drawn in the real window, read back.
+
+class TextPixels : public Text {
+ protected:
+  // A white slab at world (x, y) (its top-left front corner; y up) with texts flowing in.
+  static std::vector<VUnit>& slab_with(Vec3 at, Vec3 size, const std::vector<VUnit>& texts, int deformation = 0,
+                                       Vec4 colour = {1, 1, 1, 1}) {
+    auto& scene = flow(size, texts);
+    scene[0].translate = {at.x, -at.y, at.z};
+    scene[0].deformation = deformation;
+    scene[0].color = colour;
+    for (std::size_t i = 1; i < scene.size(); ++i) scene[i].deformation = deformation;
+    compute_matrices();
+    return scene;
+  }
+
+  static VUnit dark(const std::string& text, float g, float l, Vec4 colour = {0, 0, 0, 1}) {
+    VUnit v = text_unit(text, sans_, {1, 1, 1}, {g, l});
+    v.color = {1, 1, 1, 0};  // cells unseen: only the glyphs show
+    v.font_color = colour;
+    return v;
+  }
+
+  static void draw(std::vector<VUnit>& scene) {
+    clip_ = {0, 0, window_w - 1, window_h - 1};
+    draw_list_frame(scene, false, nullptr);
+    glGetDoublev(GL_MODELVIEW_MATRIX, model_);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection_);
+    glGetIntegerv(GL_VIEWPORT, viewport_);
+    image_.resize(window_w * window_h * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, window_w, window_h, GL_RGB, GL_UNSIGNED_BYTE, image_.data());
+  }
+
+  // Window pixel (x right, y up) of a world point of the last frame.
+  static std::pair<double, double> window_of(Vec3 p) {
+    GLdouble x, y, z;
+    gluProject(p.x, p.y, p.z, model_, projection_, viewport_, &x, &y, &z);
+    return {x, y};
+  }
+
+  static std::array<int, 3> at(int x, int y) {
+    const unsigned char* p = &image_[(static_cast<std::size_t>(y) * window_w + x) * 3];
+    return {p[0], p[1], p[2]};
+  }
+
+  struct Box {
+    int x0 = window_w, y0 = window_h, x1 = -1, y1 = -1, count = 0;
+  };
+  // The window rectangle of the front face of the slab at world (x, y, z) of width w and height
+  // h, less two pixels all round: where the white of the slab shows.
+  static void inside_slab(Vec3 at, float w, float h) {
+    const auto [x0, y1] = window_of(at);
+    const auto [x1, y0] = window_of({at.x + w, at.y - h, at.z});
+    clip_ = {static_cast<int>(x0) + 2, static_cast<int>(y0) + 2, static_cast<int>(x1) - 2, static_cast<int>(y1) - 2};
+  }
+  // The pixels for which `is` holds, within window rows [ylo, yhi) and the slab's rectangle.
+  template <class Is>
+  static Box find(Is is, int ylo = 0, int yhi = window_h) {
+    Box b;
+    for (int y = std::max({ylo, 0, clip_[1]}); y < std::min({yhi, window_h, clip_[3] + 1}); ++y)
+      for (int x = std::max(0, clip_[0]); x < std::min(window_w, clip_[2] + 1); ++x)
+        if (is(at(x, y))) {
+          b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x), b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
+          ++b.count;
+        }
+    return b;
+  }
+  static bool is_dark(std::array<int, 3> p) { return p[0] < 90 && p[1] < 90 && p[2] < 90; }
+  static bool is_blue(std::array<int, 3> p) { return p[2] > 150 && p[0] < 90 && p[1] < 90; }
+
+  static inline std::array<int, 4> clip_{0, 0, window_w - 1, window_h - 1};
+  static inline GLdouble model_[16], projection_[16];
+  static inline GLint viewport_[4];
+  static inline std::vector<unsigned char> image_;
+};
+
+TEST_F(TextPixels, DarkTextWrapsInsideItsSlabAtTheMeasuredWidths) {
+  const float g = 2.5f, l = 3;
+  const std::string first = "Hello brave ", second = "new world";
+  const float width = width_of(sans_, first + "ne", g);  // "new" does not fit on the first line
+  auto& scene = slab_with({-15, 10, 0}, {width, 0, 1}, {dark(first + second, g, l)});
+  ASSERT_FLOAT_EQ(scene[0].extent.y, 2 * l);
+  draw(scene);
+  inside_slab({-15, 10, 1}, width, 2 * l);
+  // Line 1 spans world y 10 down to 10 - l, line 2 the next l; x from -15.
+  const auto [lx0, ly_top] = window_of({-15, 10, 1});
+  const auto [lx1, ly_mid] = window_of({-15 + width_of(sans_, "Hello brave", g), 10 - l, 1});
+  const auto [l2x1, ly_bottom] = window_of({-15 + width_of(sans_, second, g), 10 - 2 * l, 1});
+  const Box line1 = find(is_dark, static_cast<int>(ly_mid) + 1, static_cast<int>(ly_top));
+  const Box line2 = find(is_dark, static_cast<int>(ly_bottom) + 1, static_cast<int>(ly_mid));
+  ASSERT_GT(line1.count, 100);
+  ASSERT_GT(line2.count, 100);
+  EXPECT_NEAR(line1.x0, lx0, 4) << "the first line starts at the slab's left edge";
+  EXPECT_LE(line1.x1, lx1 + 1) << "no glyph pixel past the measured width of the first line";
+  EXPECT_GT(line1.x1, lx1 - 6);
+  EXPECT_NEAR(line2.x0, lx0, 4) << "the second line starts at the left edge, where layout put it";
+  EXPECT_LE(line2.x1, l2x1 + 1);
+  // Nothing dark on the slab outside the two lines.
+  EXPECT_EQ(find(is_dark).count, line1.count + line2.count);
+}
+
+TEST_F(TextPixels, TextsOfOneFlowListRunOnOneAfterAnother) {
+  const float g = 2.5f, l = 3;
+  auto& scene = slab_with({-15, 10, 0}, {30, 0, 1}, {dark("First ", g, l), dark("second", g, l, {0, 0, 1, 1})});
+  draw(scene);
+  inside_slab({-15, 10, 1}, 30, l);
+  const auto [end_x, top] = window_of({-15 + width_of(sans_, "First ", g), 10, 1});
+  const auto [unused, bottom] = window_of({0, 10 - l, 1});
+  (void)unused;
+  const Box black = find(is_dark, static_cast<int>(bottom), static_cast<int>(top) + 1);
+  const Box blue = find(is_blue, static_cast<int>(bottom), static_cast<int>(top) + 1);
+  ASSERT_GT(black.count, 50);
+  ASSERT_GT(blue.count, 50);
+  EXPECT_LE(black.x1, end_x);
+  EXPECT_GE(blue.x0, end_x - 2) << "the second text starts where the first ended";
+  EXPECT_LT(blue.x0, end_x + 8);
+  EXPECT_EQ(find(is_blue).count, blue.count) << "on the same line";
+}
+
+TEST_F(TextPixels, CaretShowsAtTheFocusIndex) {
+  const float g = 3, l = 4;
+  VUnit text = dark("abcdef", g, l, {0, 0, 1, 1});
+  auto& scene = slab_with({-15, 10, 0}, {30, 0, 1}, {text});
+  const auto frame = [&] {
+    draw(scene);
+    inside_slab({-15, 10, 1}, 30, l);
+  };
+  cellstore::Cell* focus = cellstore::create_cell(cellstore::default_chain_slice("text_caret"), -1, "x");
+  scene[1].represents_head = cellstore::CellRef(focus);
+  scene[1].represents_type = "content text";
+  frame();
+  EXPECT_GT(find(is_blue).count, 100);
+  EXPECT_EQ(find(is_dark).count, 0) << "no caret without the focus";
+  shell::app().focus = cellstore::CellRef(focus);
+  shell::app().focus_index = 3;
+  frame();
+  const Glyph& d = sans_->glyphs['d'];
+  const float caret_x = -15 + d.left * g / sans_->line_height + width_of(sans_, "abc", g);
+  const auto [cx, top] = window_of({caret_x, 10, 1});
+  const Box caret = find(is_dark);
+  ASSERT_GT(caret.count, 10);
+  EXPECT_NEAR((caret.x0 + caret.x1) / 2.0, cx, 2);
+  EXPECT_LE(caret.x1 - caret.x0, 3) << "a line two pixels wide";
+  scene[1].represents_type = "other";
+  frame();
+  EXPECT_EQ(find(is_dark).count, 0) << "only content is edited";
+  scene[1].represents_type = "content";
+  shell::app().focus_index = 99;
+  frame();
+  EXPECT_EQ(find(is_dark).count, 0) << "an index beyond the text has no caret";
+  shell::app().focus = {};
+}
+
+TEST_F(TextPixels, ContainerExactlyOneLineHighShowsItsLine) {
+  auto& scene = slab_with({-15, 10, 0}, {30, 3, 1}, {dark("one line", 2.5f, 3)});
+  draw(scene);
+  inside_slab({-15, 10, 1}, 30, 3);
+  EXPECT_GT(find(is_dark).count, 100);
+}
+
+TEST_F(TextPixels, TextOnASpheroidLeavesTheStraightLine) {
+  auto bottoms = [&](int deformation) {
+    auto& scene = slab_with({-15, 4, -10}, {30, 30, 30}, {dark("________________", 3, 4, {0, 0, 1, 1})}, deformation,
+                            {1, 1, 1, 0});
+    draw(scene);
+    // The lowest blue pixel of each column of the underscores: a straight bar when flat.
+    std::vector<int> low;
+    for (int x = 0; x < window_w; ++x) {
+      int lowest = -1;
+      for (int y = 0; y < window_h; ++y)
+        if (is_blue(at(x, y))) {
+          lowest = y;
+          break;
+        }
+      if (lowest >= 0) low.push_back(lowest);
+    }
+    return low;
+  };
+  const auto flat = bottoms(0), bent = bottoms(1);
+  ASSERT_GT(flat.size(), 50u);
+  ASSERT_GT(bent.size(), 50u);
+  const auto spread = [](const std::vector<int>& v) { return *std::max_element(v.begin(), v.end()) - *std::min_element(v.begin(), v.end()); };
+  EXPECT_LE(spread(flat), 2);
+  EXPECT_GE(spread(bent), 6) << "the line of glyphs bends with the spheroid";
+}
+
+TEST_F(TextPixels, LargeRedSpheroidReadsRedAtItsCentre) {
+  std::vector<VUnit> scene(1);
+  VUnit& s = scene[0];
+  s.shape_type = shape_slab;
+  s.deformation = 1;
+  s.size = s.extent = {30, 30, 30};
+  s.color = {0.8f, 0.2f, 0.2f, 1};
+  s.matrix = identity();
+  translate(s.matrix, {-15, 15, -30});
+  draw(scene);
+  const auto [x, y] = window_of({0, 0, 0});
+  const auto p = at(static_cast<int>(x), static_cast<int>(y));
+  // Ambient 0.5 + 0.2 and diffuse 0.5 of a unit normal facing the light: 1.2 times the colour.
+  EXPECT_NEAR(p[0], 245, 4);
+  EXPECT_NEAR(p[1], 61, 4);
+  EXPECT_NEAR(p[2], 61, 4);
 }
 
 }  // namespace
