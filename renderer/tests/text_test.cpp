@@ -1,6 +1,7 @@
 // Fonts, layout and text meshes with real fonts in a real OpenGL context (the X display of
 // gl_test.cpp's environment, which this executable shares).
 #include <GL/glew.h>
+#include <GL/glu.h>
 #include <SDL.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -14,14 +15,12 @@
 #include <limits>
 #include <sstream>
 
-#include <GL/glu.h>
-
 #include "renderer/camera.h"
 #include "renderer/draw.h"
 #include "renderer/fonts.h"
 #include "renderer/renderer.h"
 #include "renderer/scene.h"
-#include "shell/app_state.h"
+#include "renderer/sworph.h"
 
 namespace renderer {
 namespace {
@@ -71,13 +70,10 @@ class Text : public testing::Test {
   }
   void SetUp() override {
     scenes().new_scene.clear();
-    shell::AppState& a = shell::app();
-    a.window_width = window_w;
-    a.window_height = window_h;
-    a.render_mode = shell::RenderMode::fill;
-    a.sworph_t = 1;
-    a.focus = {};
-    a.focus_index = 0;
+    view_ = View{};
+    view_.width = window_w;
+    view_.height = window_h;
+    sworph().t = 1;
     glViewport(0, 0, window_w, window_h);
     camera_home();
   }
@@ -121,6 +117,7 @@ class Text : public testing::Test {
 
   static inline SDL_Window* window_ = nullptr;
   static inline SDL_GLContext context_ = nullptr;
+  static inline View view_;
   static inline fs::path dir_;
   static inline GLFont* sans_ = nullptr;
   static inline GLFont* serif_ = nullptr;
@@ -527,7 +524,7 @@ class TextPixels : public Text {
 
   static void draw(std::vector<VUnit>& scene) {
     clip_ = {0, 0, window_w - 1, window_h - 1};
-    draw_list_frame(scene, false, nullptr);
+    draw_list_frame(view_, scene, false, nullptr);
     glGetDoublev(GL_MODELVIEW_MATRIX, model_);
     glGetDoublev(GL_PROJECTION_MATRIX, projection_);
     glGetIntegerv(GL_VIEWPORT, viewport_);
@@ -636,8 +633,8 @@ TEST_F(TextPixels, CaretShowsAtTheFocusIndex) {
   frame();
   EXPECT_GT(find(is_blue).count, 100);
   EXPECT_EQ(find(is_dark).count, 0) << "no caret without the focus";
-  shell::app().focus = cellstore::CellRef(focus);
-  shell::app().focus_index = 3;
+  view_.focus = focus;
+  view_.focus_index = 3;
   frame();
   const Glyph& d = sans_->glyphs['d'];
   const float caret_x = -15 + d.left * g / sans_->line_height + width_of(sans_, "abc", g);
@@ -650,10 +647,9 @@ TEST_F(TextPixels, CaretShowsAtTheFocusIndex) {
   frame();
   EXPECT_EQ(find(is_dark).count, 0) << "only content is edited";
   scene[1].represents_type = "content";
-  shell::app().focus_index = 99;
+  view_.focus_index = 99;
   frame();
   EXPECT_EQ(find(is_dark).count, 0) << "an index beyond the text has no caret";
-  shell::app().focus = {};
 }
 
 TEST_F(TextPixels, ContainerExactlyOneLineHighShowsItsLine) {
