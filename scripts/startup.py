@@ -1,4 +1,4 @@
-# Start-up script: opens the default world (python/world.py).
+# Start-up script: opens the default world (python/world/).
 import world
 
 world.open_world()

@@ -1,31 +1,47 @@
 """The world that opens when the program starts: it builds, draws and answers its keys."""
-
 from images import read_png
 from quenvale_app import BUILD
+from world_session import data_env
 
 STARTUP = (BUILD / "scripts" / "startup.py").read_text()
 
+SHOT = """
+import sv
+_frames = [0]
+def _shot():
+    world.on_refresh()
+    _frames[0] += 1
+    if _frames[0] == 60:  # well after the first sworph
+        print('SHOT', sv.screenshot({shot!r}))
+        sv.exit()
+sv.setrefreshscript(sv.compile("_shot()"))
+"""
 
-def test_default_world_draws_its_shapes_without_errors(make_app):
+
+def is_band(p):
+    r, g, b = p
+    return r > 90 and r > g + 25 and g > b + 15
+
+
+def test_welcome_world_draws_pages_and_link_bands_without_errors(make_app):
     app = make_app("")
     shot = app.root / "world.png"
-    app.write("scripts/startup.py", STARTUP + f"""
-import sv
-sv.setrefreshscript(sv.compile("print('SHOT', sv.screenshot({str(shot)!r}))\\nsv.exit()"))
-""")
-    run = app.run()
+    app.write("scripts/startup.py", STARTUP + SHOT.format(shot=str(shot)))
+    run = app.run(env=data_env(app.root))
     assert run.status == 0
-    assert "Traceback" not in run.stderr, run.stderr
-    assert "WARNING" not in run.log
+    assert "Traceback" not in run.stderr + run.stdout, run.stdout + run.stderr
+    assert "WARNING" not in run.log and "ERROR" not in run.log
+    assert "Warning" not in run.stdout, run.stdout
     assert "SHOT 1" in run.stdout
     image = read_png(str(shot))
-    coloured = image.count(lambda p: max(p) - min(p) > 60)  # the coloured shapes, not the grey floor
-    assert coloured > 10000
+    paper = image.count(lambda p: min(p) > 200)
+    assert paper > 0.4 * image.width * image.height  # the page in front fills much of the window
+    assert image.count(is_band) > 2000
 
 
 def test_input_hook_ignores_the_empty_last_input(make_app):
     # The input hook reads sv.lastinput; before any key it does nothing.
     app = make_app(STARTUP + "\nimport sv\nworld.on_input()\nprint('SCENE', sv.scene() is not None)\nsv.exit()\n")
-    run = app.run()
+    run = app.run(env=data_env(app.root))
     assert "SCENE True" in run.stdout
     assert run.status == 0

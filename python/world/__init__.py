@@ -1,0 +1,567 @@
+"""The default world: a browser and editor of linked text in space.
+
+Every file named on the command line (or handed over by a second start) opens as a document;
+without any, the saved world opens again, or else the welcome documents. `open_world` sets the
+hooks; everything else answers keys, clicks and the clock.
+"""
+import os
+
+import qv
+import sv
+
+from world import layout as L
+from world.docs import Library, to_bytes, to_str
+from world.editing import Editor
+from world.links import Links, make_link
+from world.save import SaveFailed, Saver
+from world.scene import Scene
+
+SAVE_EVERY = 60000  # milliseconds between saves while something is unsaved
+MESSAGE_FOR = 5000
+COMMANDS = "open FILE, find TEXT, link KIND, new, save, help, quit"
+
+
+class World:
+    def __init__(self, saver=None):
+        self.library = Library()
+        self.links = Links()
+        self.editor = Editor()
+        self.saver = saver or Saver()
+        self.scene = None
+        self.current = None
+        self.anchor = None  # selection: the other end from the caret, or None
+        self.marks = []  # up to two marked stretches (document, start, end)
+        self.found = None  # (document, start, end) of the last match
+        self.needle = b""
+        self.prompt = None  # text typed at the prompt, or None when it is closed
+        self.message = ""
+        self.message_until = 0
+        self.zoom = 0.0
+        self.help = None
+        self.last_save = 0
+        self.flown = None  # camera target last shown, for the check after a flight
+
+    # Documents --------------------------------------------------------------------------
+
+    def documents(self):
+        return list(self.library.documents)
+
+    def open_paths(self, paths):
+        opened = None
+        for path in paths:
+            full = resolve(path)
+            doc, error = self.library.open_file(full)
+            if error:
+                self.say(error)
+            if doc:
+                opened = doc
+        if opened:
+            self.relink()
+            self.go(opened)
+        return opened
+
+    def insert_piece(self, doc, source, start, end):
+        """Shows the stretch of another document at doc's caret: the same pieces, not a copy."""
+        self.editor.boundary(doc)
+        self.editor.recorded(doc)
+        qv.insert(doc.strand, doc.caret, source.strand + (start, end - start))
+        at = doc.caret
+        doc.changed(at, 0, source.text[start:end])
+        doc.caret = at + end - start
+        self.editor.boundary(doc)
+
+    def relink(self):
+        self.links.scan(self.library.documents)
+
+    def spans(self, doc):
+        spans = list(self.links.spans.get(doc.name, ()))
+        for d, s, e in self.marks:
+            if d is doc:
+                spans.append((s, e, "mark"))
+        if self.found and self.found[0] is doc:
+            spans.append((self.found[1], self.found[2], "found"))
+        sel = self.selection()
+        if sel and sel[0] is doc:
+            spans.append((sel[1], sel[2], "selected"))
+        return spans
+
+    def selection(self):
+        doc = self.current
+        if doc is None or self.anchor is None or self.anchor == doc.caret:
+            return None
+        return doc, min(self.anchor, doc.caret), max(self.anchor, doc.caret)
+
+    # Moving -----------------------------------------------------------------------------
+
+    def go(self, doc, page=None, caret=None):
+        if doc is None:
+            return
+        if doc is not self.current:
+            self.anchor = None
+            if self.current is not None:
+                self.editor.boundary(self.current)
+        self.current = doc
+        if caret is not None:
+            doc.caret = max(0, min(caret, len(doc.text)))
+        if page is None:
+            page = doc.page_of(doc.caret, L.PER_PAGE)
+        doc.page = max(0, min(page, max(doc.page_count(L.PER_PAGE) - 1, 0)))
+
+    def turn(self, step):
+        doc = self.current
+        page = max(0, min(doc.page + step, doc.page_count(L.PER_PAGE) - 1))
+        if page != doc.page:
+            self.editor.boundary(doc)
+            self.anchor = None
+            doc.page = page
+            doc.caret = doc.lines.starts[min(page * L.PER_PAGE, len(doc.lines) - 1)]
+
+    def step_document(self, step):
+        docs = self.library.documents
+        i = docs.index(self.current) + step
+        if 0 <= i < len(docs):
+            self.go(docs[i], docs[i].page)
+
+    def camera_target(self):
+        doc = self.current
+        if doc is None:
+            return L.camera_spot(0, 0, self.zoom)
+        return L.camera_spot(self.library.index(doc), doc.page, self.zoom)
+
+    def follow_caret(self):
+        doc = self.current
+        doc.page = doc.page_of(doc.caret, L.PER_PAGE)
+
+    def move_caret(self, key, extend):
+        doc = self.current
+        if extend and self.anchor is None:
+            self.anchor = doc.caret
+        elif not extend:
+            self.anchor = None
+        lines = doc.lines
+        if key == "left":
+            doc.caret = max(0, doc.caret - 1)
+        elif key == "right":
+            doc.caret = min(len(doc.text), doc.caret + 1)
+        elif key in ("up", "down"):
+            i = lines.line_of(doc.caret)
+            column = doc.caret - lines.starts[i]
+            j = i - 1 if key == "up" else i + 1
+            if 0 <= j < len(lines):
+                start, end = lines.span(j, len(doc.text))
+                last = end - 1 if end > start and (j + 1 < len(lines)) else end
+                doc.caret = min(start + column, max(start, last))
+        elif key == "end":
+            i = lines.line_of(doc.caret)
+            start, end = lines.span(i, len(doc.text))
+            doc.caret = end - 1 if end > start and i + 1 < len(lines) else end
+        self.editor.boundary(doc)
+        self.follow_caret()
+
+    # Editing ----------------------------------------------------------------------------
+
+    def remove_selection(self):
+        sel = self.selection()
+        if not sel:
+            return False
+        doc, start, end = sel
+        self.editor.remove(doc, start, end)
+        self.anchor = None
+        return True
+
+    def type(self, data):
+        doc = self.current
+        self.remove_selection()
+        self.editor.type(doc, data)
+        self.after_edit(doc)
+
+    def after_edit(self, doc):
+        self.marks = [m for m in self.marks if m[2] <= len(m[0].text)]
+        self.found = None
+        self.relink()
+        self.follow_caret()
+
+    def copy(self, cut=False):
+        sel = self.selection()
+        if not sel:
+            return
+        doc, start, end = sel
+        sv.setclipboard(self.editor.copy(doc, start, end))
+        if cut:
+            self.remove_selection()
+            self.after_edit(doc)
+
+    def paste(self):
+        doc = self.current
+        text = sv.clipboard()
+        if not text:
+            return
+        self.remove_selection()
+        self.editor.paste(doc, text)
+        self.relink()
+        self.follow_caret()
+
+    def undo(self, redo=False):
+        doc = self.current
+        self.anchor = None
+        changed = self.editor.redo(doc) if redo else self.editor.undo(doc)
+        if changed:
+            self.relink()
+            self.follow_caret()
+        else:
+            self.say("nothing to redo" if redo else "nothing to undo")
+
+    def mark(self):
+        sel = self.selection()
+        if not sel:
+            doc = self.current
+            text = doc.text
+            start = end = doc.caret
+            while start > 0 and text[start - 1:start].isalnum():
+                start -= 1
+            while end < len(text) and text[end:end + 1].isalnum():
+                end += 1
+            if end <= start:
+                self.say("select a stretch first (Shift+arrows), then Ctrl+M")
+                return
+            sel = (doc, start, end)
+        self.marks = (self.marks + [sel])[-2:]
+        self.anchor = None
+        self.say("marked %d of 2%s" % (len(self.marks), "; Ctrl+L links them" if len(self.marks) == 2 else ""))
+
+    def link(self, kind):
+        if len(self.marks) < 2:
+            self.say("mark two stretches with Ctrl+M first")
+            return
+        first, second = self.marks
+        clink = make_link(first, second, kind)
+        if clink:
+            self.editor.recorded(first[0])
+            self.editor.boundary(first[0])
+        self.marks = []
+        self.relink()
+        self.say("linked (%s)" % (kind or "untyped") if clink else "cannot link an empty stretch")
+
+    def shape(self):
+        doc = self.current
+        now = doc.shapes.get(doc.page, "slab")
+        nxt = L.SHAPES[(L.SHAPES.index(now) + 1) % len(L.SHAPES)] if now in L.SHAPES else "slab"
+        if nxt == "slab":
+            doc.shapes.pop(doc.page, None)
+        else:
+            doc.shapes[doc.page] = nxt
+        doc.dirty = True
+
+    def follow(self):
+        doc = self.current
+        places = self.links.link_ends(doc, doc.caret) + self.links.other_uses(doc, doc.caret)
+        if not places:
+            self.say("no link or shared piece at the caret")
+            return
+        # The first place that is not where the caret already is.
+        for d, s, e in places:
+            if not (d is doc and s <= doc.caret < e):
+                self.go(d, caret=s)
+                return
+
+    def find(self, needle=None):
+        if needle is not None:
+            self.needle = to_bytes(needle)
+        if not self.needle:
+            return
+        docs = self.library.documents
+        start = docs.index(self.current)
+        for k in range(len(docs) + 1):
+            doc = docs[(start + k) % len(docs)]
+            origin = (self.current.caret + (1 if self.found else 0)) if k == 0 else 0
+            at = doc.text.find(self.needle, origin)
+            if k == len(docs):
+                at = doc.text.find(self.needle, 0)
+            if at >= 0:
+                self.found = (doc, at, at + len(self.needle))
+                self.go(doc, caret=at)
+                self.say("found in %s" % doc.title)
+                return
+        self.found = None
+        self.say("not found: %s" % to_str(self.needle))
+
+    # Commands ---------------------------------------------------------------------------
+
+    def command(self, line):
+        word, _, rest = line.strip().partition(" ")
+        rest = rest.strip()
+        if word == "open" and rest:
+            self.open_paths([rest])
+        elif word == "find" and rest:
+            self.find(rest)
+        elif word == "link":
+            self.link(rest)
+        elif word == "new":
+            doc = self.library.new_document(rest or "Untitled")
+            self.relink()
+            self.go(doc, 0, 0)
+        elif word == "save":
+            self.save()
+        elif word == "help":
+            self.show_help()
+        elif word == "quit":
+            self.quit()
+        elif word:
+            self.say("commands: " + COMMANDS)
+
+    def show_help(self):
+        if self.help not in self.library.documents:
+            from world.welcome import KEYS
+            self.help = self.library.new_document("Keys", to_bytes(KEYS))
+            self.relink()
+        self.go(self.help, 0, 0)
+
+    def save(self):
+        try:
+            where = self.saver.save(self)
+        except SaveFailed as e:
+            self.say("NOT SAVED: %s; the previous save is kept" % e)
+            print("Quenvale: not saved: %s; the previous save is kept" % e)
+            return False
+        self.last_save = sv.time()
+        self.say("saved to %s" % where)
+        print("Quenvale: saved to %s" % where)
+        return True
+
+    def quit(self):
+        self.save()
+        self.saved_on_quit = True
+        sv.exit()
+
+    def say(self, text):
+        self.message = text
+        self.message_until = sv.time() + MESSAGE_FOR
+
+    def panel_text(self):
+        if self.prompt is not None:
+            return "> " + self.prompt
+        return self.message
+
+    # Input ------------------------------------------------------------------------------
+
+    def key(self, name, char):
+        ctrl = held("left ctrl") or held("right ctrl")
+        shift = held("left shift") or held("right shift")
+        if self.prompt is not None:
+            return self.prompt_key(name, char, ctrl)
+        doc = self.current
+        if ctrl:
+            action = {
+                "q": self.quit, "s": self.save, "z": self.undo, "y": lambda: self.undo(True),
+                "c": self.copy, "x": lambda: self.copy(True), "v": self.paste, "m": self.mark,
+                "o": lambda: self.open_prompt("open "), "f": lambda: self.open_prompt("find "),
+                "p": lambda: self.open_prompt(""), "l": lambda: self.open_prompt("link "),
+                "left": lambda: self.step_document(-1), "right": lambda: self.step_document(1),
+                "home": lambda: self.go(doc, 0, 0),
+                "end": lambda: self.go(doc, doc.page_count(L.PER_PAGE) - 1, len(doc.text)),
+            }.get(name)
+            if action:
+                action()
+                return True
+            return False
+        simple = {
+            "page down": lambda: self.turn(1), "page up": lambda: self.turn(-1),
+            "home": self.home, "f1": self.show_help, "f2": self.shape, "f3": self.find, "f4": self.follow,
+            "backspace": lambda: self.remove_selection() or self.edit(self.editor.backspace),
+            "delete": lambda: self.remove_selection() or self.edit(self.editor.delete),
+            "return": lambda: self.type(b"\n"), "enter": lambda: self.type(b"\n"),
+            "tab": lambda: self.type(b"\t"), "escape": self.clear,
+        }
+        if name in simple:
+            simple[name]()
+            if name in ("backspace", "delete"):
+                self.after_edit(doc)
+            return True
+        if name in ("left", "right", "up", "down", "end"):
+            self.move_caret(name, shift)
+            return True
+        if char and " " <= char <= "~":
+            self.type(to_bytes(char))
+            return True
+        return False
+
+    def edit(self, operation):
+        operation(self.current)
+
+    def clear(self):
+        self.anchor = None
+        self.marks = []
+        self.found = None
+        self.message = ""
+
+    def home(self):
+        self.zoom = 0.0
+        self.follow_caret()
+
+    def open_prompt(self, text):
+        self.prompt = text
+        sv.setprompt(text or " ")
+
+    def prompt_key(self, name, char, ctrl):
+        if name == "escape":
+            self.prompt = None
+            sv.setprompt()
+        elif ctrl and name == "q":
+            self.quit()
+        elif name in ("return", "enter"):
+            line = self.prompt
+            self.prompt = None
+            sv.setprompt()
+            self.command(line)
+        elif name == "backspace":
+            self.prompt = self.prompt[:-1]
+            sv.setprompt(self.prompt or " ")
+        elif char and " " <= char <= "~" and not ctrl:
+            self.prompt += char
+            sv.setprompt(self.prompt)
+        else:
+            return False
+        return True
+
+    def click(self, extend):
+        hit = sv.hittest()
+        if not hit or hit[1] is None:
+            return False
+        found = self.scene.position_at(hit[1], hit[2])
+        if not found:
+            return False
+        doc, pos = found
+        if extend and doc is self.current:
+            if self.anchor is None:
+                self.anchor = doc.caret
+        else:
+            self.anchor = None
+        if doc is not self.current:
+            self.go(doc, doc.page)
+        self.editor.boundary(doc)
+        doc.caret = pos
+        return True
+
+    def wheel(self, step):
+        self.zoom = max(-L.VIEW + 12, min(self.zoom + step, 400))
+        sv.movecamera(0, 0, step)
+        self.scene.cells.set_numbers(self.scene.camera_at, self.camera_target())
+
+    # Showing ----------------------------------------------------------------------------
+
+    def show(self):
+        self.scene.show(self)
+        target = self.camera_target()
+        if target != self.flown:
+            self.flown = target
+            self.check_at = sv.time() + 700
+
+    def place_camera(self):
+        """Puts the camera at the world's target at once, whatever flights did."""
+        x, y, z = self.camera_target()
+        sv.movecamera()
+        sv.movecamera(x, -y, z - 50)
+
+
+WORLD = None
+
+
+def held(name):
+    return sv.input("keyboard", 0, "button", name)[0] == 1.0
+
+
+def resolve(path):
+    """A path from the command line: the program runs in its own directory, so a relative name
+    is taken from the directory it was started in when the shell tells it."""
+    if os.path.isabs(path):
+        return path
+    start = os.environ.get("PWD")
+    if start and os.path.exists(os.path.join(start, path)):
+        return os.path.join(start, path)
+    return os.path.abspath(path)
+
+
+def open_world(saver=None):
+    global WORLD
+    world = WORLD = World(saver)
+    sv.setcaption("Quenvale Space")
+    reports = []
+    current, found = world.saver.load(world.library, reports.append)
+    for text in reports:
+        print("Quenvale: " + text)
+    if reports:
+        world.say(reports[0])
+    world.library.reserved = {k["name"] for k in world.saver.kept}
+    if not world.library.documents and not world.saver.kept:
+        from world import welcome
+        start = welcome.build(world)
+        world.current = start
+    else:
+        world.current = world.library.find(current) or (world.library.documents or [None])[0]
+        world.help = next((d for d in world.library.documents if d.title == "Keys"), None)
+    for doc in world.library.documents:
+        doc.dirty = False
+        doc.done = doc.redoable = 0
+    world.scene = Scene()
+    world.relink()
+    args = [a for a in sv.args() if a]
+    if args:
+        world.open_paths(args)
+    if world.current is None:
+        world.current = world.library.new_document("Notes")
+        world.relink()
+    world.go(world.current, world.current.page)
+    world.last_save = sv.time()
+    world.show()
+    world.place_camera()
+    sv.setinputscript(sv.compile("world.on_input()", "world input"))
+    sv.setrefreshscript(sv.compile("world.on_refresh()", "world refresh"))
+    sv.setshutdownscript(sv.compile("world.on_shutdown()", "world shutdown"))
+    sv.setnewinstancescript(sv.compile("world.on_new_instance()", "world new instance"))
+    return world
+
+
+def on_input():
+    world = WORLD
+    device, _, _, control, value, char = sv.lastinput()
+    if world is None or value != 1.0:
+        return
+    changed = False
+    if device == "keyboard":
+        changed = world.key(control, char)
+    elif device == "mouse":
+        if control == 0:
+            changed = world.click(held("left shift") or held("right shift"))
+        elif control in (3, 4):
+            world.wheel(-4.0 if control == 3 else 4.0)
+    if changed and sv.scene() is not None:
+        world.show()
+
+
+def on_refresh():
+    world = WORLD
+    if world is None:
+        return
+    now = sv.time()
+    if world.message and now > world.message_until and world.prompt is None:
+        world.message = ""
+        world.show()
+    if getattr(world, "check_at", 0) and now > world.check_at:
+        world.check_at = 0
+        world.place_camera()
+    if now - world.last_save > SAVE_EVERY and any(d.dirty for d in world.library.documents):
+        world.save()
+
+
+def on_shutdown():
+    world = WORLD
+    if world is not None and not getattr(world, "saved_on_quit", False):
+        world.save()
+
+
+def on_new_instance():
+    world = WORLD
+    if world is None:
+        return
+    if world.open_paths([a for a in sv.args() if a]):
+        world.show()
