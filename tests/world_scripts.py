@@ -17,17 +17,18 @@ except Exception:
     traceback.print_exc()
 print("REPORTS " + json.dumps(_reports))
 sys.stdout.flush()
-sv.exit()
+{finish}
 """
 
 
-def run_in_program(make_app, body, args=(), files=None, env=None, name=None):
-    """(reports, run) of body run as the start-up script."""
+def run_in_program(make_app, body, args=(), files=None, env=None, name=None, stay=False):
+    """(reports, run) of body run as the start-up script; the program ends after it unless
+    stay is set (then the body's own hooks end it)."""
     app = make_app("", name=name)
     for relative, content in (files or {}).items():
         app.write(relative, content)
     indented = "\n".join("    " + line for line in body.strip("\n").split("\n"))
-    app.write("scripts/startup.py", TEMPLATE.format(body=indented))
+    app.write("scripts/startup.py", TEMPLATE.format(body=indented, finish="" if stay else "sv.exit()"))
     environment = data_env(app.root)
     environment.update(env or {})
     run = app.run(args, env=environment)

@@ -107,7 +107,8 @@ class Saver:
         self.serial += 1
         slice_ = kr.createslice("", "", "layout%d" % (int(time.time()) * 100 + self.serial % 100))
         current = world.current.name if world.current else ""
-        home = kr.createcell(slice_, VERSION)
+        home = slice_
+        kr.setvalue(home, VERSION)
         kr.brek(home, "d.1", "current=" + current)
         entries = []
         for doc in world.library.documents:
