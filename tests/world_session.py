@@ -14,7 +14,9 @@ from quenvale_app import BUILD
 STARTUP = (BUILD / "scripts" / "startup.py").read_text()
 
 PROBE = r'''
-import os as _os, sv as _sv
+import os as _os
+import kr, qv, sv
+from world.docs import to_bytes, to_str
 _ASK = {ask!r}
 _REPLY = {reply!r}
 _world_refresh = world.on_refresh

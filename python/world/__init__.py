@@ -18,6 +18,7 @@ from world.scene import Scene
 
 SAVE_EVERY = 60000  # milliseconds between saves while something is unsaved
 MESSAGE_FOR = 5000
+MODIFIERS = ("shift", "ctrl", "alt", "meta", "super", "lock", "compose", "mode")
 COMMANDS = "open FILE, find TEXT, link KIND, new, save, help, quit"
 
 
@@ -345,6 +346,8 @@ class World:
     # Input ------------------------------------------------------------------------------
 
     def key(self, name, char):
+        if any(word in name for word in MODIFIERS):
+            return False  # a modifier alone types nothing, whatever character came with it
         ctrl = held("left ctrl") or held("right ctrl")
         shift = held("left shift") or held("right shift")
         if self.prompt is not None:
