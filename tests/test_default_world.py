@@ -37,6 +37,12 @@ def test_welcome_world_draws_pages_and_link_bands_without_errors(make_app):
     paper = image.count(lambda p: min(p) > 200)
     assert paper > 0.4 * image.width * image.height  # the page in front fills much of the window
     assert image.count(is_band) > 2000
+    assert ink(image, 200, 40, 600, 420) > 2000  # text on the page in front
+
+
+def ink(image, x0, y0, x1, y1):
+    """Dark pixels inside a rectangle of the window, which the page in front covers."""
+    return sum(1 for y in range(y0, y1) for x in range(x0, x1) if max(image.pixel(x, y)) < 100)
 
 
 def test_input_hook_ignores_the_empty_last_input(make_app):

@@ -29,6 +29,13 @@ BAND = (1.0, 0.45, 0.05, 0.45)
 FONTS = ["DejaVu Sans Mono", "Liberation Mono"]
 
 
+def clone_dimension():
+    """The store's built-in clone dimension cell, which no name finds."""
+    cell = kr.cell("", "", "", 1)
+    assert cell is not None and kr.value(cell) == "d.clone", "no clone dimension cell"
+    return cell
+
+
 def num(x):
     return "%.4f" % x
 
@@ -42,6 +49,7 @@ class Cells:
         self.d2 = kr.createdimkey("d.2")
         self.slice = kr.createslice("", "", "world")
         self.values = {}
+        self.heads = {}
 
     def cell(self, value=""):
         c = kr.createcell(self.slice, value)
@@ -70,6 +78,7 @@ class Cells:
 
     def clone(self, head, dim, owner):
         c = kr.createclone(head)
+        self.heads[c] = head
         kr.brek(owner, dim, c)
         return c
 
@@ -164,6 +173,7 @@ class BandCells:
         prev = self.cell
         for _ in range(4):
             p = kr.createclone(scene.nothing)
+            cells.heads[p] = scene.nothing
             kr.brek(prev, "d.points", p)
             self.points.append(p)
             prev = p
@@ -216,11 +226,14 @@ class Scene:
         self.serial = 0
         self.shown = False
         self.where = {}  # tetroid cell -> (frame, run)
-        self.heads = {}  # clone cell -> the head it was given
+        self.heads = cells.heads  # clone cell -> its head
+        self.clone_dimension = clone_dimension()
 
     def head(self, clone, head):
-        """Makes a clone show another head, unless it already does."""
+        """Makes a clone show another head, unless it already does. The clone leaves its family
+        first: re-attaching it in place would cut the clones after it off their head."""
         if self.heads.get(clone) != head:
+            kr.remove(clone, self.clone_dimension)
             kr.setclonehead(clone, head)
             self.heads[clone] = head
 
