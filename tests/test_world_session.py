@@ -54,7 +54,7 @@ def test_typing_undo_redo_save_quit_and_the_next_start_has_the_text(start, make_
     s.wait_for(lambda: "saved to" in s.output(), "the save")
     s.type(" again")
     s.keys("Return")
-    s.keys("ctrl+q")
+    s.keys("ctrl+q", ending=True)
     assert s.finish() == 0
     again = start(app)
     title, text, caret = again.ask(CURRENT)

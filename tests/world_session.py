@@ -19,6 +19,7 @@ import kr, qv, sv
 from world.docs import to_bytes, to_str
 _ASK = {ask!r}
 _REPLY = {reply!r}
+_SEEN = {seen!r}
 _world_refresh = world.on_refresh
 def _probe():
     _world_refresh()
@@ -35,6 +36,20 @@ def _probe():
             f.write(text)
         _os.replace(_REPLY + ".new", _REPLY)
 world.on_refresh = _probe
+_world_input = world.on_input
+_seen = [0]
+def _input():
+    # F12, which the world leaves alone, tells the test that every earlier input has been taken.
+    device, _, _, key, value, _ = sv.lastinput()
+    if device == "keyboard" and key == "f12":
+        if value == 1.0:
+            _seen[0] += 1
+            with open(_SEEN + ".new", "w") as f:
+                f.write(str(_seen[0]))
+            _os.replace(_SEEN + ".new", _SEEN)
+        return
+    _world_input()
+world.on_input = _input
 print("WORLD READY", flush=True)
 '''
 
@@ -48,7 +63,7 @@ def data_env(root):
 
 
 def startup_with_probe(root):
-    return STARTUP + PROBE.format(ask=str(root / "ask.py"), reply=str(root / "reply.txt"))
+    return STARTUP + PROBE.format(ask=str(root / "ask.py"), reply=str(root / "reply.txt"), seen=str(root / "seen.txt"))
 
 
 class Session:
@@ -58,12 +73,16 @@ class Session:
         environment.setdefault("SDL_VIDEODRIVER", "x11")
         environment.setdefault("SDL_AUDIODRIVER", "dummy")
         environment.update(env or {})
+        # A display of its own: real key presses go to the focused window, and programs of
+        # other tests on a shared display could take the focus away.
+        self.xvfb, environment["DISPLAY"] = private_display()
         self.env = environment
         app.write("scripts/startup.py", startup_with_probe(app.root))
         self.out = open(app.root / "stdout.txt", "wb")
         self.proc = subprocess.Popen([str(app.root / "quenvale"), *args], env=environment, stdout=self.out,
                                      stderr=subprocess.STDOUT, cwd=str(app.root))
         self.window = None
+        self.sent = 0
         self.wait_for(lambda: b"WORLD READY" in self.output_bytes(), "the world to start")
         self.window = self.find_window()
 
@@ -96,18 +115,30 @@ class Session:
     def xdotool(self, *args):
         subprocess.run(["xdotool", *args], check=True, timeout=30, env=self.env)
 
-    def keys(self, *names):
+    def taken(self):
+        """Waits until the program has taken every input sent so far."""
+        self.sent += 1
+        self.xdotool("key", "F12")
+        seen = self.app.root / "seen.txt"
+        self.wait_for(lambda: seen.exists() and seen.read_text() == str(self.sent), "the input to arrive")
+
+    def keys(self, *names, ending=False):
+        """Presses keys; ending: they end the program, so nothing can be taken after them."""
         self.xdotool("windowfocus", "--sync", self.window)
         self.xdotool("key", "--delay", "40", *names)
+        if not ending:
+            self.taken()
 
     def type(self, text):
         self.xdotool("windowfocus", "--sync", self.window)
         self.xdotool("type", "--delay", "40", text)
+        self.taken()
 
     def click(self, x, y, button=1):
         self.xdotool("mousemove", "--window", self.window, str(x), str(y))
         time.sleep(0.15)
         self.xdotool("click", str(button))
+        self.taken()
 
     def ask(self, code, timeout=20):
         """Runs code in the program; what it assigns to `answer`, as evaluated text."""
@@ -145,4 +176,18 @@ class Session:
                 self.proc.wait(timeout=10)
             except subprocess.TimeoutExpired:
                 self.proc.kill()
+                self.proc.wait()
         self.out.close()
+        self.xvfb.terminate()
+        self.xvfb.wait()
+
+
+def private_display():
+    """(Xvfb process, display name) of a new X server."""
+    read_fd, write_fd = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                             "-noreset"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    with os.fdopen(read_fd) as f:
+        number = f.readline().strip()
+    return proc, ":" + number
