@@ -69,6 +69,8 @@ void place_glyph(GLFont& font, FT_GlyphSlot slot, int c, int cell, int margin) {
   g.right = to_short(g.width + g.left);
 }
 
+// Every mipmap level down to 1 x 1, each the 2 x 2 box average of the one above (the side is a
+// power of two, or is made one level by level as the GLU builder would), uploaded as 4-bit alpha.
 unsigned upload_atlas(const GLFont& font) {
   unsigned texture = 0;
   glGenTextures(1, &texture);
@@ -79,7 +81,26 @@ unsigned upload_atlas(const GLFont& font) {
   GLint alignment = 4;
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  gluBuild2DMipmaps(GL_TEXTURE_2D, GL_ALPHA4, font.side, font.side, GL_ALPHA, GL_UNSIGNED_BYTE, font.atlas.data());
+  int side = font.side;
+  if ((side & (side - 1)) != 0) {
+    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_ALPHA4, side, side, GL_ALPHA, GL_UNSIGNED_BYTE, font.atlas.data());
+  } else {
+    std::vector<unsigned char> level(font.atlas), next;
+    for (int l = 0;; ++l) {
+      glTexImage2D(GL_TEXTURE_2D, l, GL_ALPHA4, side, side, 0, GL_ALPHA, GL_UNSIGNED_BYTE, level.data());
+      if (side == 1) break;
+      const int half = side / 2;
+      next.resize(static_cast<std::size_t>(half) * half);
+      for (int y = 0; y < half; ++y)
+        for (int x = 0; x < half; ++x) {
+          const unsigned char* a = &level[static_cast<std::size_t>(2 * y) * side + 2 * x];
+          next[static_cast<std::size_t>(y) * half + x] =
+              static_cast<unsigned char>((a[0] + a[1] + a[side] + a[side + 1] + 2) / 4);
+        }
+      level.swap(next);
+      side = half;
+    }
+  }
   glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
   glBindTexture(GL_TEXTURE_2D, 0);
   return texture;
