@@ -1,9 +1,9 @@
 // The scene renderer: builds the scene from cells, moves it from one scene to the next (the
 // sworph, renderer/sworph.h), meshes it, draws it under the camera into the view the shell hands
-// in (renderer/view.h), and keeps the GPU resources (vertex buffers, textures) that go with it.
-// Inside: the scene model in scene.h, draw passes in draw.h, the camera in camera.h, textures in
-// texture.h, the font table in fonts.h. Everything here runs on the thread that owns the OpenGL
-// context.
+// in (renderer/view.h), and keeps the GPU resources (vertex buffers, textures, fonts) that go
+// with it. Inside: the scene model in scene.h, draw passes in draw.h, the camera in camera.h,
+// textures in texture.h; the font table, fonts, text layout, text meshes and their draws (for
+// picking too) in fonts.h. Everything here runs on the thread that owns the OpenGL context.
 #pragma once
 
 #include <string>
