@@ -703,5 +703,38 @@ TEST_F(TextPixels, LargeRedSpheroidReadsRedAtItsCentre) {
   EXPECT_NEAR(p[2], 61, 4);
 }
 
+TEST_F(TextPixels, PickingReadsTheCharacterUnderThePoint) {
+  const float g = 3, l = 4;
+  auto& scene = slab_with({-15, 10, 0}, {30, 0, 1}, {dark("abcdef", g, l)});
+  draw(scene);  // the matrices of a normal frame, for window_of
+  const float unit = g / sans_->line_height;
+  auto pick = [&](float world_x, const VUnit* target) {
+    const auto [x, y] = window_of({world_x, 10 - l / 2, 1});
+    View v = view_;
+    v.pick_x = static_cast<int>(x);
+    v.pick_y = window_h - static_cast<int>(y);
+    draw_list_frame(v, scene, true, target);
+    unsigned char p[3];
+    glReadPixels(0, 0, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, p);
+    return p[0] + 256u * p[1] + 65536u * p[2];
+  };
+  // A character reads its own index across its whole cell, from its left edge to the next one's.
+  for (int k = 0; k < 6; ++k) {
+    const float left = -15 + width_of(sans_, std::string("abcdef").substr(0, k), g) +
+                       sans_->glyphs[static_cast<unsigned char>("abcdef"[k])].left * unit;
+    const float right = -15 + width_of(sans_, std::string("abcdef").substr(0, k + 1), g) +
+                        sans_->glyphs[static_cast<unsigned char>("abcdef\0"[k + 1])].left * unit;
+    for (float f : {0.25f, 0.5f, 0.75f}) EXPECT_EQ(pick(left + f * (right - left), &scene[1]), unsigned(k)) << k << " " << f;
+  }
+  EXPECT_EQ(pick(10, &scene[1]), 0xFFFFFFu) << "past the end of the text";
+  EXPECT_EQ(pick(-20, &scene[1]), 0xFFFFFFu) << "beside the text";
+  EXPECT_EQ(pick(-14, nullptr), 1u) << "without a target the text is drawn in its own index colour";
+  // A line broken before the text's end pads to the container's width with the index after its
+  // last byte.
+  slab_with({-15, 10, 0}, {width_of(sans_, "abc d", g), 0, 1}, {dark("abc def", g, l)});  // the same scene list
+  draw(scene);
+  EXPECT_EQ(pick(-15 + width_of(sans_, "abc ", g) + 0.3f * width_of(sans_, "d", g), &scene[1]), 4u);
+}
+
 }  // namespace
 }  // namespace renderer
