@@ -28,6 +28,10 @@ void enter(FontTable& table, const std::string& family, const std::string& path)
   if (!inserted) it->second = path;
 }
 
+// Fontconfig's current configuration, loaded once for the process: discovery lists it and the
+// first font request matches against it again.
+FcConfig* configuration() { return FcInit() ? FcConfigGetCurrent() : nullptr; }
+
 }  // namespace
 
 bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b) const {
@@ -41,7 +45,7 @@ FontTable& font_table() {
 
 std::vector<SystemFace> system_faces() {
   std::vector<SystemFace> faces;
-  FcConfig* config = FcInitLoadConfigAndFonts();
+  FcConfig* config = configuration();
   if (!config) return faces;
   std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(), FcPatternDestroy);
   std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> objects(
@@ -68,7 +72,6 @@ std::vector<SystemFace> system_faces() {
       if (!f.file.empty()) faces.push_back(std::move(f));
     }
   }
-  FcConfigDestroy(config);
   return faces;
 }
 
@@ -90,7 +93,7 @@ int enter_system_faces(FontTable& table, const std::vector<SystemFace>& faces) {
 
 std::string matched_font_file(const std::string& name) {
   std::string file, family;
-  FcConfig* config = FcInitLoadConfigAndFonts();
+  FcConfig* config = configuration();
   if (!config) return file;
   std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(
       FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str())), FcPatternDestroy);
@@ -105,7 +108,6 @@ std::string matched_font_file(const std::string& name) {
       family = string_of(match.get(), FC_FAMILY);
     }
   }
-  FcConfigDestroy(config);
   const FontTable& table = font_table();
   if (auto it = table.find(family); !family.empty() && it != table.end()) return it->second;
   return file;
