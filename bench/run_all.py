@@ -147,6 +147,7 @@ def main():
         if program.is_file() and os.access(program, os.X_OK):
             take(run([program]))
     take(run(["/usr/bin/python3", ROOT / "bench/scripting/call_overhead.py", BUILD]))
+    take(run(["/usr/bin/python3", ROOT / "bench/world/world_bench.py", BUILD]))
     frame_rows()
     startup_rows()
     print_table()

@@ -16,6 +16,7 @@ from world.links import Links, make_link
 from world.save import SaveFailed, Saver
 from world.scene import Scene
 
+SWORPH = 500
 SAVE_EVERY = 60000  # milliseconds between saves while something is unsaved
 MESSAGE_FOR = 5000
 MODIFIERS = ("shift", "ctrl", "alt", "meta", "super", "lock", "compose", "mode")
@@ -41,6 +42,7 @@ class World:
         self.help = None
         self.last_save = 0
         self.flown = None  # camera target last shown, for the check after a flight
+        self.still = False  # only text changed since the last show
 
     # Documents --------------------------------------------------------------------------
 
@@ -115,7 +117,7 @@ class World:
             self.editor.boundary(doc)
             self.anchor = None
             doc.page = page
-            doc.caret = doc.lines.starts[min(page * L.PER_PAGE, len(doc.lines) - 1)]
+            doc.caret = doc.lines.start(min(page * L.PER_PAGE, len(doc.lines) - 1))
 
     def step_document(self, step):
         docs = self.library.documents
@@ -146,7 +148,7 @@ class World:
             doc.caret = min(len(doc.text), doc.caret + 1)
         elif key in ("up", "down"):
             i = lines.line_of(doc.caret)
-            column = doc.caret - lines.starts[i]
+            column = doc.caret - lines.start(i)
             j = i - 1 if key == "up" else i + 1
             if 0 <= j < len(lines):
                 start, end = lines.span(j, len(doc.text))
@@ -177,6 +179,7 @@ class World:
         self.after_edit(doc)
 
     def after_edit(self, doc):
+        self.still = True
         self.marks = [m for m in self.marks if m[2] <= len(m[0].text)]
         self.found = None
         self.relink()
@@ -453,11 +456,16 @@ class World:
     # Showing ----------------------------------------------------------------------------
 
     def show(self):
-        self.scene.show(self)
+        """Shows the world as it now is: moving to it when the view changes, at once when only
+        the text does (typing needs no animation, and a morph rebuilds every text each frame)."""
         target = self.camera_target()
+        moving = target != self.flown or not self.still
+        sv.setsworphspeed(SWORPH if moving else 0)
+        self.still = False
+        self.scene.show(self)
         if target != self.flown:
             self.flown = target
-            self.check_at = sv.time() + 700
+            self.check_at = sv.time() + SWORPH + 200
 
     def place_camera(self):
         """Puts the camera at the world's target at once, whatever flights did."""

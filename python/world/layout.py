@@ -62,7 +62,7 @@ def page_runs(doc, page, spans):
     last = min(first + PER_PAGE, len(lines))
     if first >= last:
         return []
-    lo = lines.starts[first]
+    lo = lines.start(first)
     hi = lines.span(last - 1, len(text))[1]
     near = [s for s in spans if s[0] < hi and s[1] > lo]
     out = []

@@ -126,6 +126,7 @@ class Frame:
             self.spacers.append(s)
         kr.brek(self.page, "d.flowposition", self.spacers[0])
         self.anchor = cells.cell("")
+        cells.clone(scene.quiet.cell, "d.mastershape", self.anchor)
         kr.brek(self.page, "d.relativeposition", self.anchor)
         self.tetroids = []  # (tetroid, style clone, text cell)
         self.markers = []
@@ -147,6 +148,7 @@ class Frame:
     def marker(self, i):
         while len(self.markers) <= i:
             m = self.scene.cells.cell("")
+            self.scene.cells.clone(self.scene.quiet.cell, "d.mastershape", m)
             centre = self.scene.cells.numbers(m, "d.parentcenter", (0, 0, 1))
             self.markers.append((m, centre))
         return self.markers[i]
@@ -195,18 +197,23 @@ class Scene:
         fonts = {f.lower() for f in sv.fonts()}
         font = next((f for f in FONTS if f.lower() in fonts), "")
         self.nothing = cells.cell("")
-        self.page_master = Master(cells, "", size=(L.PAGE_W, L.PAGE_H, L.PAGE_D), color=PAPER)
-        self.top_spacer = Master(cells, "spacer", size=(L.MARGIN_X, L.MARGIN_TOP, 0))
-        self.line_spacer = Master(cells, "spacer", size=(L.MARGIN_X, 0, 0))
+        # Every unit names the font, so no unit asks for the default one, whose atlas would be
+        # made at start-up for nothing.
+        self.quiet = Master(cells, "", font=font)
+        self.page_master = Master(cells, "", size=(L.PAGE_W, L.PAGE_H, L.PAGE_D), color=PAPER, font=font)
+        self.top_spacer = Master(cells, "spacer", size=(L.MARGIN_X, L.MARGIN_TOP, 0), font=font)
+        self.line_spacer = Master(cells, "spacer", size=(L.MARGIN_X, 0, 0), font=font)
         self.styles = {name: Master(cells, "tetroid", font=font, fontsize=(L.GLYPH, L.LINE), fontcolor=INK,
                                     color=colour) for name, colour in STRIPS.items()}
-        self.band_master = Master(cells, "", color=BAND)
+        self.band_master = Master(cells, "", color=BAND, font=font)
         self.title_master = Master(cells, "tetroid", font=font, fontsize=(2.0, 2.4), fontcolor=(0.85, 0.85, 0.9, 1),
                                    color=(1, 1, 1, 0))
         self.camera = cells.cell("camera")
+        cells.clone(self.quiet.cell, "d.mastershape", self.camera)
         self.camera_at = cells.numbers(self.camera, "d.translate", L.camera_spot(0, 0))
         kr.brek(self.camera, "d.represents", cells.cell(""))
         self.panel = cells.cell("slab")
+        cells.chain(self.panel, "d.font", [font])
         self.panel_at = cells.numbers(self.panel, "d.translate", (0, 0, 0))
         cells.numbers(self.panel, "d.size", (26, 1.3, 0.1))
         cells.numbers(self.panel, "d.color", (0.15, 0.2, 0.3, 0.85))
@@ -251,9 +258,12 @@ class Scene:
         docs = world.library.documents
         focus = world.current
         wanted_text, wanted_bare = [], []
+        here = docs.index(focus) if focus in docs else 0
         for i, doc in enumerate(docs):
             count = max(doc.page_count(L.PER_PAGE), 1)
-            reach = L.TEXT_PAGES if doc is focus else 0
+            # Text on the pages around the current one and on the neighbours' current pages,
+            # which show at the window's edges; bare slabs further on.
+            reach = L.TEXT_PAGES if doc is focus else 0 if abs(i - here) == 1 else -1
             for p in range(max(0, doc.page - L.BLANK_PAGES), min(count, doc.page + L.BLANK_PAGES + 1)):
                 (wanted_text if abs(p - doc.page) <= reach else wanted_bare).append((i, doc, p))
         # Frames keep the pages they show; the others take the pages that came into view.
@@ -360,7 +370,7 @@ class Scene:
             corners = []
             for frame, doc, start in ends:
                 line = doc.lines.line_of(start)
-                column = start - doc.lines.starts[line]
+                column = start - doc.lines.start(line)
                 for dy in (0, 1):
                     k = used.get(frame, 0)
                     used[frame] = k + 1
