@@ -20,14 +20,11 @@ void set_value(std::vector<Control>& list, int index, float v) {
   if (index >= 0 && static_cast<size_t>(index) < list.size()) list[static_cast<size_t>(index)].value = v;
 }
 
-// The character of a key-down: the text SDL delivers with it, else the key itself when ASCII.
-int key_character(const SDL_KeyboardEvent& e) {
+// The character of a key-down: the first byte of its text, else the key itself when printable
+// ASCII. A release has none.
+int key_character(const SDL_KeyboardEvent& e, const char* text) {
   if (e.type != SDL_KEYDOWN) return 0;
-  SDL_Event text;
-  if (SDL_PeepEvents(&text, 1, SDL_PEEKEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) {
-    SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
-    return static_cast<unsigned char>(text.text.text[0]);
-  }
+  if (text && text[0]) return static_cast<unsigned char>(text[0]);
   return e.keysym.sym > 0 && e.keysym.sym < 128 && std::isprint(e.keysym.sym) ? e.keysym.sym : 0;
 }
 
@@ -126,12 +123,12 @@ void poll_devices() {
   for (size_t i = 0; i < tables.joysticks.size(); ++i) poll_joystick(tables.joysticks[i], tables.joystick_handles[i].get());
 }
 
-void keyboard_action(const SDL_KeyboardEvent& e) {
+void keyboard_action(const SDL_KeyboardEvent& e, const char* text) {
   float value = e.type == SDL_KEYDOWN ? 1.0f : 0.0f;
   int key = classic_key(e.keysym.sym);
   if (!tables.keyboards.empty()) set_value(tables.keyboards[0].buttons, key, value);
   bool shift = (e.keysym.mod & KMOD_SHIFT) != 0;
-  record("keyboard", 0, key, value, translate_character(key_character(e), shift));
+  record("keyboard", 0, key, value, translate_character(key_character(e, text), shift));
 }
 
 void mouse_button(int number, float value) {

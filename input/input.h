@@ -24,7 +24,9 @@ void clear_key_names();
 void poll_devices();
 
 // The button actions: each sets its control's value and fills the last input record.
-void keyboard_action(const SDL_KeyboardEvent& e);
+// `text`: the text of the text-input event that directly follows a key-down (SDL sends it with
+// the key, layout applied), or null.
+void keyboard_action(const SDL_KeyboardEvent& e, const char* text);
 void mouse_action(const SDL_MouseButtonEvent& e);
 void joystick_action(const SDL_JoyButtonEvent& e);
 // A press (1) or release (0) of mouse button `number` (1 left .. 5 wheel down, then the side

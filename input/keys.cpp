@@ -39,9 +39,10 @@ constexpr std::pair<SDL_Keycode, int> sdl_keys[] = {
     {SDLK_F13, 294}, {SDLK_F14, 295}, {SDLK_F15, 296},
     {SDLK_NUMLOCKCLEAR, 300}, {SDLK_CAPSLOCK, 301}, {SDLK_SCROLLLOCK, 302}, {SDLK_RSHIFT, 303},
     {SDLK_LSHIFT, 304}, {SDLK_RCTRL, 305}, {SDLK_LCTRL, 306}, {SDLK_RALT, 307}, {SDLK_LALT, 308},
-    {SDLK_RGUI, 309}, {SDLK_LGUI, 310}, {SDLK_MODE, 313}, {SDLK_APPLICATION, 314},
-    {SDLK_HELP, 315}, {SDLK_PRINTSCREEN, 316}, {SDLK_SYSREQ, 317}, {SDLK_PAUSE, 19}, {SDLK_MENU, 319},
-    {SDLK_POWER, 320}, {SDLK_UNDO, 322}, {SDLK_CLEAR, 12},
+    // X11's Super keys come as SDL2's GUI keys, its Menu key as SDL2's application key.
+    {SDLK_LGUI, 311}, {SDLK_RGUI, 312}, {SDLK_MODE, 313},
+    {SDLK_HELP, 315}, {SDLK_PRINTSCREEN, 316}, {SDLK_SYSREQ, 317}, {SDLK_PAUSE, 19}, {SDLK_APPLICATION, 319},
+    {SDLK_MENU, 319}, {SDLK_POWER, 320}, {0x20ac, 321}, {SDLK_UNDO, 322}, {SDLK_CLEAR, 12},
 };
 
 struct KeyNames {
@@ -51,17 +52,25 @@ struct KeyNames {
 
 KeyNames names;
 
+// The printable ASCII keys that have a classic symbol: none for '%', the capitals, '{' to '~'.
+bool classic_ascii(int key) {
+  return key > 32 && key < 123 && key != '%' && !(key >= 'A' && key <= 'Z');
+}
+
 std::string builtin_name(int key) {
   for (auto [code, name] : named_keys)
     if (code == key) return name;
-  if (key > 32 && key < 127 && !(key >= 'A' && key <= 'Z')) return std::string(1, static_cast<char>(key));
+  if (classic_ascii(key)) return std::string(1, static_cast<char>(key));
+  if (key >= 160 && key <= 255) return "world " + std::to_string(key - 160);
   return {};
 }
 
 }  // namespace
 
 int classic_key(SDL_Keycode code) {
+  // SDL2 gives character keys their character: ASCII and Latin-1 keep their numbers.
   if (code > 0 && code < 128) return code;
+  if (code >= 160 && code <= 255) return code;
   for (auto [sdl, key] : sdl_keys)
     if (sdl == code) return key;
   return 0;

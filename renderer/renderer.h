@@ -44,8 +44,9 @@ void release_caches();
 // Shutdown: empties the cell-to-vunit index, the applied list and the shape table.
 void clear_tables();
 
-// The two halves around a change of OpenGL context: buffers and cached textures are let go
-// (without deleting textures, whose context is gone), and rebuilt on demand afterwards.
+// The two halves around a video-mode change: the draw list's buffers are let go and rebuilt on
+// demand, fonts upload their atlases again. The context survives the change, so cached textures
+// stay as they are.
 void drop_gpu_resources();
 void rebuild_gpu_resources();
 

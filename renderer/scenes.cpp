@@ -26,7 +26,7 @@ void destroy_scenes() {
 
 void release_caches() {
   destroy_fonts();
-  empty_texture_cache(true);
+  empty_texture_cache();
 }
 
 void clear_tables() {
@@ -40,8 +40,9 @@ void drop_gpu_resources() {
   shell::log_write("  Destroying vertex buffers... ");
   for (VUnit& v : draw_list()) v.buffers.free();
   shell::log_write("ok\n");
+  // The window keeps its context through mode changes, so the cached textures stay valid and are
+  // kept: forgetting them would leave their names behind, and uploading again would cost time.
   shell::log_write("  Destroying textures... ");
-  empty_texture_cache(false);
   shell::log_write("ok\n");
 }
 

@@ -121,10 +121,9 @@ unsigned get_texture(const std::string& name) {
   return load(name);
 }
 
-void empty_texture_cache(bool delete_them) {
-  if (delete_them)
-    for (const auto& [name, texture] : cache())
-      if (texture != no_texture) glDeleteTextures(1, &texture);
+void empty_texture_cache() {
+  for (const auto& [name, texture] : cache())
+    if (texture != no_texture) glDeleteTextures(1, &texture);
   cache().clear();
 }
 

@@ -25,7 +25,7 @@ unsigned round_up_power_of_two(unsigned v);
 // new texture; returns its name.
 unsigned upload_texture(const unsigned char* bgra, int w, int h, bool automatic_mipmaps);
 
-// Empties the cache; `delete_them` also deletes the textures (not when their context is gone).
-void empty_texture_cache(bool delete_them);
+// Deletes every cached texture and empties the cache (shutdown).
+void empty_texture_cache();
 
 }  // namespace renderer

@@ -1,4 +1,5 @@
 #include "input/input.h"
+#include "shell/instance.h"
 #include "scripting/hooks.h"
 #include "shell/app_state.h"
 #include "shell/shell.h"
@@ -25,7 +26,7 @@ void handle_window_event(const SDL_WindowEvent& e) {
       a.redraw = true;
       break;
     case SDL_WINDOWEVENT_RESIZED:
-      resize_window(e.data1, e.data2);
+      window_resized(e.data1, e.data2);
       break;
     default:
       break;
@@ -35,6 +36,25 @@ void handle_window_event(const SDL_WindowEvent& e) {
 // Every button action is followed by the input hook, which reads it through lastinput.
 void input_hook() { scripting::run_hook(scripting::Hook::input); }
 
+// A key-down's own text is the text-input event right behind it in the queue; one further back
+// belongs to a later key.
+void key_action(const SDL_KeyboardEvent& e) {
+  SDL_Event next;
+  const char* text = nullptr;
+  if (e.type == SDL_KEYDOWN && SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+      next.type == SDL_TEXTINPUT && SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1)
+    text = next.text.text;
+  input::keyboard_action(e, text);
+  input_hook();
+}
+
+// A second start's arguments replace the list; the new-instance hook decides what they mean.
+void take_hand_off(std::vector<std::string>&& arguments) {
+  app().arguments = std::move(arguments);
+  scripting::run_hook(scripting::Hook::new_instance);
+  raise_window();
+}
+
 void handle_event(const SDL_Event& e) {
   switch (e.type) {
     case SDL_WINDOWEVENT:
@@ -42,8 +62,7 @@ void handle_event(const SDL_Event& e) {
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-      input::keyboard_action(e.key);
-      input_hook();
+      key_action(e.key);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -77,6 +96,7 @@ void main_loop() {
   AppState& a = app();
   while (a.running) {
     SDL_PumpEvents();
+    serve_instances(receiver(), take_hand_off);
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle_event(e);
     if (a.minimised) SDL_Delay(10);

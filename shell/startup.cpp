@@ -6,6 +6,7 @@
 #include "shell/app_state.h"
 #include "shell/clock.h"
 #include "shell/fonts.h"
+#include "shell/instance.h"
 #include "shell/log.h"
 #include "shell/shell.h"
 #include "shell/window.h"
@@ -67,6 +68,31 @@ void enter_program_directory() {
   a.application_directory = slash == std::string::npos ? a.program_path : a.program_path.substr(0, slash);
   std::error_code ignored;  // the log then lands in the directory the program was started from
   std::filesystem::current_path(a.application_directory, ignored);
+}
+
+// The hand-off socket of this program file; "" when its directory is not this user's own.
+std::string instance_socket() {
+  const std::string directory = socket_directory_candidate();
+  return own_directory(directory) ? socket_path(directory, app().program_path) : std::string();
+}
+
+void log_instance_check(const std::string& socket) {
+  log_write("Looking for existing instance... ");
+  if (!socket.empty()) {
+    log_write("ok\n");
+    return;
+  }
+  log_write("WARNING\n");
+  log_write("  '" + socket_directory_candidate() + "' is not a directory of this user's own: no single instance\n");
+}
+
+// Before the log starts a new file: a second start must leave the running instance's log whole.
+// Its two lines go to standard output and are appended to the log.
+bool handed_off(const std::string& socket) {
+  if (socket.empty() || !hand_off(socket, app().arguments, hand_off_wait)) return false;
+  log_write("Existing instance found and arguments sent so quitting... ");
+  log_write("ok\n");
+  return true;
 }
 
 void start_log() {
@@ -171,6 +197,7 @@ void shut_down() {
   log_write("-------------\n");
   step("Running shutdown script... ", shutdown_work);
   step("Shutting down SDL... ", [] {
+    receiver().close();
     close_window();
     SDL_Quit();
     return true;
@@ -191,8 +218,10 @@ void shut_down() {
 int run(int argc, char** argv, const std::vector<scripting::ModuleInit>& modules) {
   take_arguments(argc, argv);
   enter_program_directory();
+  const std::string socket = instance_socket();
+  if (handed_off(socket)) return 0;
   start_log();
-  step("Looking for existing instance... ", [] { return true; });
+  log_instance_check(socket);
   take_application_directory();
 
   if (!step("Initialising Python... ", [&] { return scripting::start_interpreter(modules); })) return fatal();
@@ -207,6 +236,7 @@ int run(int argc, char** argv, const std::vector<scripting::ModuleInit>& modules
   if (!open_window_step()) return fatal_with_sdl();
   log_write("Checking SDL window properties... ");
   check_window_properties();
+  listen_for_instances(receiver(), socket);
   step("Initialising SDL Joysticks... ", open_joysticks);
   if (!step("Initialising Glew... ", [] { return glewInit() == GLEW_OK; })) return fatal_with_sdl();
   search_fonts();

@@ -35,6 +35,15 @@ void request_context_attributes() {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
 
+// The frame follows the size the window really has: projection, prompt bar, picking and the
+// viewport all read it.
+void follow_drawable_size() {
+  AppState& a = app();
+  if (window) SDL_GL_GetDrawableSize(window.get(), &a.window_width, &a.window_height);
+  glViewport(0, 0, a.window_width, a.window_height);
+  a.redraw = true;
+}
+
 void set_icon() {
   SDL_Surface* icon = SDL_LoadBMP("icon.bmp");
   if (!icon) return;
@@ -96,16 +105,21 @@ void fill_display_modes() {
   std::stable_sort(modes.begin(), modes.end());
 }
 
+void window_resized(int width, int height) {
+  const AppState& a = app();
+  int w = width, h = height;
+  if (window) SDL_GetWindowSize(window.get(), &w, &h);
+  // An event of an earlier size, or of the size the window already has (a toggle's own), is over.
+  if (w != width || h != height || (width == a.window_width && height == a.window_height)) return;
+  resize_window(width, height);
+}
+
 void resize_window(int width, int height) {
   log_write("Resizing window\n");
   renderer::drop_gpu_resources();
   if (window) SDL_SetWindowSize(window.get(), width, height);
   renderer::rebuild_gpu_resources();
-  AppState& a = app();
-  a.window_width = width;
-  a.window_height = height;
-  glViewport(0, 0, width, height);
-  a.redraw = true;
+  follow_drawable_size();
 }
 
 void toggle_fullscreen() {
@@ -130,6 +144,13 @@ void toggle_fullscreen() {
   }
   renderer::rebuild_gpu_resources();
   a.fullscreen = !a.fullscreen;
+  follow_drawable_size();
+}
+
+void raise_window() {
+  if (!window) return;
+  SDL_RestoreWindow(window.get());
+  SDL_RaiseWindow(window.get());
 }
 
 void set_caption(const std::string& text) {

@@ -15,9 +15,16 @@ void swap_window();
 // Fills the display-mode list of the application state, sorted by width then height.
 void fill_display_modes();
 
-// Both drop and rebuild the renderer's GPU resources around the video-mode change.
+// Both drop and rebuild the renderer's GPU resources around the video-mode change; then the
+// window size, viewport and projection follow the size the window really has.
 void resize_window(int width, int height);
 void toggle_fullscreen();
+// The window system's resize event: a resize unless the event is of an earlier size or of the
+// size already taken.
+void window_resized(int width, int height);
+
+// Restores the window when it is minimised and brings it to the front.
+void raise_window();
 
 void set_caption(const std::string& caption);
 std::string caption();

@@ -77,7 +77,7 @@ class GL : public testing::Test {
     ASSERT_EQ(glewInit(), GLEW_OK);
   }
   static void TearDownTestSuite() {
-    empty_texture_cache(true);
+    empty_texture_cache();
     SDL_GL_DeleteContext(context_);
     SDL_DestroyWindow(window_);
     SDL_Quit();
@@ -330,10 +330,10 @@ class Textures : public GL {
     std::filesystem::create_directories(dir_);
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
-    empty_texture_cache(true);
+    empty_texture_cache();
   }
   void TearDown() override {
-    empty_texture_cache(true);
+    empty_texture_cache();
     std::filesystem::current_path(old_);
     std::filesystem::remove_all(dir_);
   }
