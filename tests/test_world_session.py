@@ -3,6 +3,7 @@ program under Xvfb; its state is read back from inside the program."""
 import random
 import shutil
 import string
+import subprocess
 from pathlib import Path
 
 import pytest
@@ -169,3 +170,36 @@ def test_f2_cycles_the_shape_of_the_current_page(start):
     value = s.ask("f = [f for f in world.WORLD.scene.frames if f.bound and f.bound[2] == 0][0]\n"
                   "answer = kr.value(f.page)")
     assert value == "slab"
+
+
+def test_clipboard_copies_out_and_pastes_in_through_the_x_clipboard(start):
+    s = start()
+    s.keys("ctrl+Right", "ctrl+Right", "ctrl+Right")
+    assert s.ask(CURRENT)[0] == "Notes"
+    xclip = subprocess.Popen(["xclip", "-selection", "clipboard", "-i"], stdin=subprocess.PIPE, env=s.env)
+    xclip.communicate(b"from outside ")
+    s.keys("ctrl+v")
+    assert s.ask(CURRENT)[1].startswith("from outside Notes")
+    s.keys("ctrl+Home", *["shift+Right"] * 4, "ctrl+c")
+    out = subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True, env=s.env, timeout=10)
+    assert out.stdout == b"from"
+    s.keys("End", "ctrl+v")
+    title, text, caret = s.ask(CURRENT)
+    assert text.startswith("from outside Notesfrom\n")
+    # Pasted inside the world, the copy is the same piece as the original.
+    uses = s.ask("d = world.WORLD.current\nanswer = len(qv.strandchunks(qv.chunks(d.strand + (0, 4))[0]))")
+    assert uses == 2
+
+
+def test_an_opened_file_is_in_the_documents_and_on_screen(start, tmp_path):
+    text = tmp_path / "shown.txt"
+    text.write_text("".join("%03d " % i + "#" * 56 + "\n" for i in range(40)))
+    s = start(args=[str(text)])
+    names = s.ask("answer = [(d.title, d.source) for d in world.WORLD.documents()]")
+    assert ("shown.txt", str(text)) in names
+    assert s.ask(CURRENT)[0] == "shown.txt"
+    s.settle(1.5)
+    image = read_png(str(s.screenshot(tmp_path / "shown.png")))
+    # Rows of # are dense ink across the page's width.
+    dark = sum(1 for y in range(60, 500) for x in range(180, 600) if max(image.pixel(x, y)) < 100)
+    assert dark > 10000  # a page without this text has far fewer
