@@ -181,3 +181,15 @@ report(len(qv.clinks(doc.edl)))
     assert reports[1] == ["hello"] and reports[2] == ["greetings"]
     assert reports[3] == [["t", 0, 5], ["u", 0, 9]]
     assert reports[4] == 0
+
+
+def test_a_relative_file_name_is_taken_from_the_directory_the_program_was_started_in(make_app, tmp_path):
+    # The program runs in its own directory; the shell's PWD says where it was started.
+    where = tmp_path / "elsewhere"
+    where.mkdir()
+    (where / "rel.txt").write_text("relative\n")
+    reports, _ = run_in_program(make_app, """
+w = world.open_world()
+report([(d.title, d.source, to_str(d.text)) for d in w.library.documents if d.source])
+""", args=["rel.txt"], env={"PWD": str(where)})
+    assert reports[0] == [["rel.txt", str(where / "rel.txt"), "relative\n"]]

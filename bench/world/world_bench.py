@@ -23,6 +23,7 @@ from quenvale_app import AppDirectory, BUILD, start_xvfb  # noqa: E402
 
 WORK = """
 import time, sv, world
+from world import keys
 from world import layout as L
 t0 = time.monotonic()
 w = world.open_world()
@@ -53,9 +54,9 @@ def tick():
         state["i"] += 1
         state["kind"] = "page" if key else "type"
         if key:
-            w.key(key, "")
+            keys.key(w, key, "")
         else:
-            w.key(char if char != " " else "space", char)
+            keys.key(w, char if char != " " else "space", char)
         w.show()
         state["next"] = now + (0.6 if key else 0.12)
 sv.setrefreshscript(sv.compile("tick()"))

@@ -118,7 +118,9 @@ class Library:
         while True:
             name = "d%d" % self.serial
             self.serial += 1
-            if name not in taken and name not in self.reserved and not qv.edl(SERVER, ACCOUNT, name) and not qv.permascroll(SERVER, ACCOUNT, name):
+            if name in taken or name in self.reserved:
+                continue
+            if not qv.edl(SERVER, ACCOUNT, name) and not qv.permascroll(SERVER, ACCOUNT, name):
                 return name
 
     def new_document(self, title, data=b"", source=None, name=None):

@@ -97,7 +97,7 @@ def build(world):
     welcome = lib.new_document("Welcome", to_bytes(WELCOME), name="welcome")
     ideas = lib.new_document("Ideas", to_bytes(IDEAS), name="ideas")
     keys = lib.new_document("Keys", to_bytes(KEYS), name="keys")
-    notes = lib.new_document("Notes", to_bytes(NOTES), name="notes")
+    lib.new_document("Notes", to_bytes(NOTES), name="notes")
     # The shared paragraph: Welcome shows Ideas' own piece.
     at = ideas.text.index(to_bytes(SHARED))
     world.editor.boundary(welcome)
