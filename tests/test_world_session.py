@@ -203,3 +203,12 @@ def test_an_opened_file_is_in_the_documents_and_on_screen(start, tmp_path):
     # Rows of # are dense ink across the page's width.
     dark = sum(1 for y in range(60, 500) for x in range(180, 600) if max(image.pixel(x, y)) < 100)
     assert dark > 10000  # a page without this text has far fewer
+def test_a_second_start_hands_its_file_to_the_running_world_and_exits(start, tmp_path):
+    s = start()
+    second = tmp_path / "second.txt"
+    second.write_text("handed over\n")
+    run = subprocess.run([str(s.app.root / "quenvale"), str(second)], env=s.env, capture_output=True, timeout=30)
+    assert run.returncode == 0
+    s.wait_for(lambda: s.ask(CURRENT)[0] == "second.txt", "the handed-over file to open")
+    assert s.ask(CURRENT)[1] == "handed over\n"
+    assert s.proc.poll() is None
