@@ -45,8 +45,9 @@ def start(app, runtime, args=()):
 
 
 def finish(proc):
+    """(stdout, stderr) of the ended instance."""
     try:
-        return proc.communicate(timeout=30)[0]
+        return proc.communicate(timeout=30)
     finally:
         if proc.poll() is None:
             proc.kill()
@@ -64,7 +65,7 @@ def test_second_start_hands_its_arguments_over_and_keeps_the_log(make_app, tmp_p
     first = start(app, runtime, ["first", "arguments"])
     before = (app.root / "log.txt").read_text()
     second = app.run(args, env={"XDG_RUNTIME_DIR": str(runtime)})
-    out = finish(first)
+    out, err = finish(first)
     assert second.status == 0
     assert second.stdout == HANDED_LINES
     assert "FIRST ('first', 'arguments')" in out
@@ -87,7 +88,7 @@ def test_a_stale_socket_is_replaced(make_app, tmp_path):
     first = start(app, runtime)
     assert "Looking for existing instance... ok\n" in (app.root / "log.txt").read_text()
     second = app.run(["again"], env={"XDG_RUNTIME_DIR": str(runtime)})
-    out = finish(first)
+    out, err = finish(first)
     assert second.status == 0 and second.stdout == HANDED_LINES
     assert "HANDED ('again',)" in out
 
@@ -129,3 +130,18 @@ def test_a_socket_directory_of_another_user_is_refused(make_app, tmp_path):
     assert "Looking for existing instance... WARNING\n" in run.log
     assert f"  '{foreign}' is not a directory of this user's own: no single instance\n" in run.log
     assert os.listdir(foreign) == []
+
+
+def test_an_error_in_the_new_instance_hook_is_printed_and_the_arguments_still_taken(make_app, tmp_path):
+    runtime = runtime_dir(tmp_path)
+    app = make_app("""import kr, sv
+sv.updatescene(kr.createcell(kr.createslice('', '', 'scene'), 'slab'))
+sv.setnewinstancescript(sv.compile("print('ARGS', sv.args(), flush=True)\\nsv.exit()\\nraise ValueError('hook broke')"))
+""")
+    first = start(app, runtime)
+    second = app.run(["z"], env={"XDG_RUNTIME_DIR": str(runtime)})
+    out, err = finish(first)
+    assert second.status == 0 and second.stdout == HANDED_LINES
+    assert "ARGS ('z',)" in out
+    assert "ValueError: hook broke" in err + out
+    assert first.returncode == 0
