@@ -76,6 +76,14 @@ kr.createdimkey('d.2')
 c = kr.createcell(kr.createslice('', '', 'scene'), 'slab')
 sv.updatescene(c)"""
 
+ONE_TEXT = """import kr
+for name in ('d.2', 'd.font', 'd.text'):
+    kr.createdimkey(name)
+c = kr.createcell(kr.createslice('', '', 'scene'), 'tetroid')
+kr.brek(c, 'd.font', 'DejaVu Sans Mono')
+kr.brek(c, 'd.text', 'x')
+sv.updatescene(c)"""
+
 WELCOME = """import world
 world.open_world()"""
 
@@ -130,12 +138,18 @@ def main():
             print("\n".join(l for l in proc.stdout.splitlines() if "FIGURE" in l or "PAGES" in l))
             empty = AppDirectory(tmp / "empty", FIRST.format(prelude=EMPTY))
             welcome = AppDirectory(tmp / "welcome", FIRST.format(prelude=WELCOME))
-            ours, floor = [], []
-            for _ in range(7):
+            text = AppDirectory(tmp / "text", FIRST.format(prelude=ONE_TEXT))
+            ours, floor, one_text = [], [], []
+            for _ in range(9):
                 shutil.rmtree(tmp / "data", ignore_errors=True)  # the welcome world each time, not a saved one
                 ours.append(first_frame(welcome, env))
                 floor.append(first_frame(empty, env))
+                one_text.append(first_frame(text, env))
             print("start-up seconds: welcome", ["%.3f" % s for s in ours], "empty", ["%.3f" % s for s in floor])
+            print("start-up ratio: median %.2f, fastest %.2f" % (statistics.median(ours) / statistics.median(floor),
+                                                                min(ours) / min(floor)))
+            # Much of the difference is the font's glyph atlas, which any text at all costs.
+            print("one text of the same font", ["%.3f" % s for s in one_text])
     finally:
         if xvfb:
             xvfb.terminate()
@@ -143,7 +157,9 @@ def main():
     print("ROW\tworld: slowest frame paging through 1 MB (ms, under 33)\t%g\t0\tms\t33" % got["page_max"])
     print("ROW\tworld: slowest frame typing into 1 MB (ms, under 33)\t%g\t0\tms\t33" % got["type_max"])
     print("ROW\tworld: welcome world to first frame / empty scene\t%g\t%g\tms\t1.5" %
-          (statistics.median(ours) * 1e3, statistics.median(floor) * 1e3), flush=True)
+          (statistics.median(ours) * 1e3, statistics.median(floor) * 1e3))
+    print("ROW\tworld: welcome world to first frame / one text in its font\t%g\t%g\tms\t1.5" %
+          (statistics.median(ours) * 1e3, statistics.median(one_text) * 1e3), flush=True)
 
 
 if __name__ == "__main__":

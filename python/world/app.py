@@ -361,7 +361,8 @@ class World:
         """Shows the world as it now is: moving to it when the view changes, at once when only
         the text does (typing needs no animation, and a morph rebuilds every text each frame)."""
         target = self.camera_target()
-        moving = target != self.flown or not self.still
+        # The first view shows at once too: nothing is there to come from.
+        moving = self.flown is not None and (target != self.flown or not self.still)
         sv.setsworphspeed(SWORPH if moving else 0)
         self.still = False
         self.scene.show(self)

@@ -6,9 +6,7 @@ titles, sources, pages and shapes, and each permascroll's length and digest) as 
 (kr.saveslice). Every file is read back and checked before the file "current" is replaced to
 name the new directory, so a save that fails part-way leaves the previous one in force.
 """
-import hashlib
 import os
-import shutil
 import time
 
 import kr
@@ -33,7 +31,13 @@ def data_directory():
 
 
 def digest(data):
+    import hashlib  # here, not at start-up: it is slow to import and only saves need it
     return hashlib.sha256(data).hexdigest()
+
+
+def remove_tree(path):
+    import shutil
+    shutil.rmtree(path, ignore_errors=True)
 
 
 def read_bytes(path):
@@ -78,7 +82,7 @@ class Saver:
             os.replace(pointer, os.path.join(base, CURRENT))
             sync(base)
         except (OSError, SaveFailed, files.DamagedFile) as e:
-            shutil.rmtree(target, ignore_errors=True)
+            remove_tree(target)
             raise SaveFailed(str(e)) from None
         self._prune(target)
         for doc in world.library.documents:
@@ -152,7 +156,7 @@ class Saver:
                        key=lambda n: os.path.getmtime(os.path.join(base, n)))
         older = [n for n in saves if os.path.join(base, n) != keep]
         for name in older[:-1]:
-            shutil.rmtree(os.path.join(base, name), ignore_errors=True)
+            remove_tree(os.path.join(base, name))
 
     # Opening ----------------------------------------------------------------------------
 
