@@ -212,3 +212,16 @@ def test_a_second_start_hands_its_file_to_the_running_world_and_exits(start, tmp
     s.wait_for(lambda: s.ask(CURRENT)[0] == "second.txt", "the handed-over file to open")
     assert s.ask(CURRENT)[1] == "handed over\n"
     assert s.proc.poll() is None
+
+
+def test_f4_visits_the_other_use_of_a_shared_piece_and_the_far_end_of_a_link(start):
+    s = start()
+    # Into the paragraph that Welcome shows from Ideas.
+    s.ask("d = world.WORLD.current\nd.caret = d.text.index(b'A piece of text') + 3\nanswer = 1")
+    s.keys("F4")
+    title, text, caret = s.ask(CURRENT)
+    assert title == "Ideas" and text[caret:].startswith("A piece of text")
+    s.ask("d = world.WORLD.current\nd.caret = d.text.index(b'Links join pieces') + 2\nanswer = 1")
+    s.keys("F4")
+    title, text, caret = s.ask(CURRENT)
+    assert title == "Keys" and text[caret:].startswith("Ctrl+M ")
