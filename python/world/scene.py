@@ -206,7 +206,7 @@ class Scene:
         self.styles = {name: Master(cells, "tetroid", font=font, fontsize=(L.GLYPH, L.LINE), fontcolor=INK,
                                     color=colour) for name, colour in STRIPS.items()}
         self.band_master = Master(cells, "", color=BAND, font=font)
-        self.title_master = Master(cells, "tetroid", font=font, fontsize=(2.0, 2.4), fontcolor=(0.85, 0.85, 0.9, 1),
+        self.title_master = Master(cells, "tetroid", font=font, fontsize=(2.0, 2.4), fontcolor=(0.85, 0.85, 0.9, 1), size=(0, 0, 0),
                                    color=(1, 1, 1, 0))
         self.camera = cells.cell("camera")
         cells.clone(self.quiet.cell, "d.mastershape", self.camera)
