@@ -10,6 +10,13 @@ namespace renderer {
 
 void point_shape_vertices(const VUnit& v, float e, std::vector<Vec3>& out) {
   out.clear();
+  // Half of a change of shape draws the one unit whose shape it shows: the other may have no
+  // points at all, which would leave nothing to blend.
+  const VUnit* own = v.transition_mode == 1 ? v.from_unit : v.transition_mode == 2 ? v.to_unit : nullptr;
+  if (own) {
+    for (const VUnit* p : own->points) out.push_back(p->world_position);
+    return;
+  }
   if (v.from_unit && v.to_unit) {
     const auto& a = v.from_unit->points;
     const auto& b = v.to_unit->points;

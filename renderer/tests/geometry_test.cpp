@@ -290,5 +290,26 @@ TEST(PointShape, MorphRecordBlendsTheCommonPoints) {
   expect_near(out[1], {7.5f, 2.5f, 0}, 1e-6f);
 }
 
+TEST(PointShape, HalvesOfAShapeChangeDrawTheirOwnUnitsPoints) {
+  // A slab (no points) becoming a polygon: blending would leave no vertex at all.
+  VUnit a, b, slab, polygon, out_record, in_record;
+  a.world_position = {1, 2, 3};
+  b.world_position = {4, 5, 6};
+  polygon.points = {&a, &b};
+  out_record.from_unit = in_record.from_unit = &slab;
+  out_record.to_unit = in_record.to_unit = &polygon;
+  out_record.transition_mode = 1;
+  in_record.transition_mode = 2;
+  std::vector<Vec3> out;
+  point_shape_vertices(in_record, 0.3f, out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[1], b.world_position);
+  // And a polygon becoming a slab keeps its own corners while it fades out.
+  std::swap(out_record.from_unit, out_record.to_unit);
+  point_shape_vertices(out_record, 0.3f, out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0], a.world_position);
+}
+
 }  // namespace
 }  // namespace renderer

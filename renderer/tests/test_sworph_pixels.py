@@ -1,0 +1,181 @@
+"""The scene change as it appears: a script shows one scene, changes its cells and asks for the
+new one with a slow sworph; the refresh hook adds up sv.frametime (the time the sworph advances
+by) and saves frames midway and after the end, and the test reads their pixels."""
+import math
+
+from images import read_png
+
+WIDTH, HEIGHT = 800, 600
+DURATION = 2000
+
+PRELUDE = r'''
+import kr, sv, time
+for d in ('d.2', 'd.size', 'd.color', 'd.translate', 'd.rotate', 'd.center', 'd.represents', 'd.points'):
+    kr.createdimkey(d)
+s = kr.createslice('', '', 'scene')
+
+def unit(value, x=0, y=0, z=0, w=None, h=None, d=None, colour=None, stands_for=None, rotate=None):
+    c = kr.createcell(s, value)
+    if w is not None:
+        kr.brek(c, 'd.size', str(w), str(h), str(d))
+    kr.brek(c, 'd.translate', str(x), str(y), str(z))
+    if colour:
+        kr.brek(c, 'd.color', *map(str, colour))
+    if stands_for is not None:
+        kr.brek(c, 'd.represents', kr.createclone(stands_for))
+    if rotate:
+        kr.brek(c, 'd.rotate', *map(str, rotate))
+    return c
+
+def box(x, y, z, w, h, d, colour, shape='slab', **more):
+    """A box whose world x runs from x to x + w and world y from y down to y - h."""
+    return unit(shape, x, -y, z, w, h, d, colour, **more)
+
+def scene(cells):
+    if len(cells) > 1:
+        kr.brek(cells[0], 'd.2', *cells[1:])
+    return cells[0]
+
+state = {'phase': 'first', 'started': sv.time(), 'elapsed': 0}
+
+def refresh():
+    # Every frame takes a few milliseconds, so the sworph moves on at each one.
+    time.sleep(0.004)
+    if state['phase'] == 'first':
+        # The next rebuild must come a whole sworph duration after the first one, or it shows at once.
+        if sv.time() - state['started'] > DURATION + 100:
+            sv.setsworphspeed(DURATION)
+            sv.updatescene(second())
+            state['phase'] = 'asked'
+    elif state['phase'] == 'asked':
+        state['phase'] = 'running'  # this frame rebuilt the scene and started the sworph
+    elif state['phase'] == 'running':
+        state['elapsed'] += sv.frametime()
+        for name, at in SHOTS:
+            if name not in state and state['elapsed'] >= at:
+                state[name] = state['elapsed']
+                print('SHOT', name, state['elapsed'], bool(sv.screenshot(SHOT_DIR + '/' + name + '.png')))
+        if all(name in state for name, _ in SHOTS):
+            sv.exit()
+
+sv.setrefreshscript(compile('refresh()', 'hook', 'exec'))
+'''
+
+
+def ease(t):
+    return 0.0 if t <= 0 else 1.0 if t >= 1 else (1 - math.cos(t * 3.1415)) * 0.5
+
+
+def to_window(x, y, z, camera=(0, 0, 50)):
+    """Window pixel (x right, y down) of a world point seen from a camera at rest looking along -z."""
+    f = 1 / math.tan(math.radians(22.5))
+    distance = camera[2] - z
+    nx = f / (WIDTH / HEIGHT) * (x - camera[0]) / distance
+    ny = f * (y - camera[1]) / distance
+    return (nx + 1) / 2 * WIDTH, (1 - ny) / 2 * HEIGHT
+
+
+def run_change(make_app, body, shots):
+    """Runs the scene script; returns {shot name: (elapsed ms, image)}."""
+    app = make_app("")
+    lines = [f"DURATION = {DURATION}", f"SHOT_DIR = {str(app.root)!r}", f"SHOTS = {shots!r}"]
+    app.write("scripts/startup.py", "\n".join(lines) + PRELUDE + body)
+    run = app.run(timeout=120)
+    assert run.status == 0, run.stdout + run.stderr
+    taken = {}
+    for line in run.stdout.splitlines():
+        if line.startswith("SHOT "):
+            _, name, elapsed, ok = line.split()
+            assert ok == "True", line
+            taken[name] = (int(elapsed), read_png(str(app.root / (name + ".png"))))
+    assert set(taken) == {name for name, _ in shots}, run.stdout + run.stderr
+    return taken
+
+
+def columns(image, y, test):
+    return [x for x in range(image.width) if test(image.pixel(x, y))]
+
+
+def reddish(p):
+    return p[0] > 60 and p[1] < 30 and p[2] < 30
+
+
+def test_a_moving_slab_is_between_its_places_midway_and_at_the_new_place_after(make_app):
+    shots = [("start", 0), ("mid", DURATION // 2), ("end", DURATION + 200)]
+    taken = run_change(make_app, """
+r = kr.createcell(s, 'the moving one')
+sv.updatescene(scene([box(-30, 5, 0, 10, 10, 1, (1, 0, 0, 1), stands_for=r)]))
+
+def second():
+    return scene([box(20, 5, 0, 10, 10, 1, (1, 0, 0, 1), stands_for=r)])
+""", shots)
+    _, row = to_window(0, 0, 1)
+    row = int(row)
+    for name, (elapsed, image) in taken.items():
+        e = ease(min(elapsed / DURATION, 1))
+        left_world = -30 * (1 - e) + 20 * e
+        left, _ = to_window(left_world, 0, 1)
+        right, _ = to_window(left_world + 10, 0, 1)
+        red = columns(image, row, reddish)
+        assert red, name
+        # One slab where the eased time puts it, and nothing at either end of the way midway.
+        assert abs(red[0] - left) <= 3 and abs(red[-1] - right) <= 3, (name, elapsed, red[0], red[-1], left, right)
+        assert red[-1] - red[0] < right - left + 6, name
+    mid_elapsed, _ = taken["mid"]
+    assert 0.3 < ease(mid_elapsed / DURATION) < 0.7
+    start_red = columns(taken["start"][1], row, reddish)
+    end_red = columns(taken["end"][1], row, reddish)
+    mid_red = columns(taken["mid"][1], row, reddish)
+    assert start_red[-1] < mid_red[0] and mid_red[-1] < end_red[0]
+
+
+def test_a_slab_bending_into_a_spheroid_is_between_box_and_ball_midway(make_app):
+    shots = [("mid", DURATION // 2), ("end", DURATION + 200)]
+    taken = run_change(make_app, """
+r = kr.createcell(s, 'the bending one')
+first_box = box(-10, 10, 0, 20, 20, 20, (0, 1, 0, 1), stands_for=r)
+sv.updatescene(scene([first_box]))
+
+def second():
+    return scene([box(-10, 10, 0, 20, 20, 20, (0, 1, 0, 1), 'spheroid', stands_for=r)])
+""", shots)
+    green = lambda p: p[1] > 30 and p[0] < 30 and p[2] < 30
+    # The near face of the box, z = 20: the area the box covers from the front.
+    left, top = to_window(-10, 10, 20)
+    right, bottom = to_window(10, -10, 20)
+    box_area = (right - left) * (bottom - top)
+    mid_elapsed, mid = taken["mid"]
+    mid_area = mid.count(green)
+    end_area = taken["end"][1].count(green)
+    # The ball's outline, a circle of radius 10 at its centre's depth 10, seen from 40 away.
+    radius = to_window(10, 0, 10)[0] - WIDTH / 2
+    assert abs(end_area - math.pi * radius * radius) < 0.05 * end_area
+    assert end_area * 1.05 < mid_area < box_area * 0.97, (end_area, mid_area, box_area, mid_elapsed)
+    # The box's corner region is no longer covered midway, its centre is.
+    cx, cy = to_window(0, 0, 20)
+    assert green(mid.pixel(int(cx), int(cy)))
+    assert not green(mid.pixel(int(left) + 2, int(top) + 2))
+
+
+def test_a_slab_becoming_a_polygon_fades_out_while_the_polygon_fades_in(make_app):
+    shots = [("start", 0), ("mid", DURATION // 2), ("end", DURATION + 200)]
+    taken = run_change(make_app, """
+r = kr.createcell(s, 'the changing one')
+sv.updatescene(scene([box(-10, 10, 0, 20, 20, 1, (1, 0, 0, 1), stands_for=r)]))
+
+def second():
+    corners = [unit('corner', x, -y, 1) for x, y in ((-10, 10), (10, 10), (10, -10), (-10, -10))]
+    polygon = unit('polygon', colour=(0, 1, 0, 1), stands_for=r)
+    kr.brek(polygon, 'd.points', *corners)
+    return scene([polygon] + corners)
+""", shots)
+    cx, cy = (int(c) for c in to_window(0, 0, 1))
+    start = taken["start"][1].pixel(cx, cy)
+    mid_elapsed, mid_image = taken["mid"]
+    mid = mid_image.pixel(cx, cy)
+    end = taken["end"][1].pixel(cx, cy)
+    assert start[0] > 100 and start[1] == 0, start
+    assert end[1] > 100 and end[0] == 0, end
+    # Midway both are there at once in the blended colour, each half transparent: the mix of red
+    # and green, each channel well below what the shape shows alone.
+    assert 15 < mid[0] < start[0] - 30 and 15 < mid[1] < end[1] - 30, (mid, start, end, mid_elapsed)
