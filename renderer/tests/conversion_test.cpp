@@ -6,8 +6,11 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "renderer/camera.h"
+#include "renderer/scene.h"
+#include "renderer/transition.h"
 
 namespace renderer {
 namespace {
@@ -143,6 +146,64 @@ TEST(Invert, RigidAndSingularMatrices) {
   Mat4d nan{};
   nan.fill(std::numeric_limits<double>::quiet_NaN());
   EXPECT_FALSE(invert(nan, inverse));
+}
+
+struct FacingCase {
+  Vec3 rotate;  // the camera vunit's placement angles, applied y, x, z
+};
+
+TEST(Flight, TheCameraEndsLookingTheWayTheCameraVunitFaces) {
+  const FacingCase cases[] = {{{0, 30, 0}}, {{20, 0, 0}}, {{10, -60, 15}}, {{-35, 140, -20}}};
+  for (const FacingCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rotate.x << " " << c.rotate.y << " " << c.rotate.z);
+    std::vector<VUnit> scene(2);
+    scene[0].shape_type = shape_slab;
+    VUnit& eye = scene[1];
+    eye.shape_type = shape_camera;
+    Mat4 m = identity();
+    translate(m, {30, -10, 200});
+    rotate_y(m, c.rotate.y);
+    rotate_x(m, c.rotate.x);
+    rotate_z(m, c.rotate.z);
+    eye.matrix = m;
+    eye.world_position = {m[12], m[13], m[14]};
+    eye.world_angles = matrix_to_angles(m);
+    camera() = Camera{};
+    ASSERT_TRUE(start_flight(scene));
+    fly(0.5f);
+    EXPECT_TRUE(camera().flight);
+    fly(1);
+    const Vec3 ahead = transform_point(m, {0, 0, -100});  // what the vunit faces: its own -z
+    const Vec3 up = transform_point(m, {0, 10, -100});    // and its own up
+    const FrameView view = frame_view(camera(), 800, 600);
+    Vec3 w, u;
+    ASSERT_TRUE(project(view, ahead, w));
+    ASSERT_TRUE(project(view, up, u));
+    EXPECT_NEAR(w.x, 400, 1e-2);
+    EXPECT_NEAR(w.y, 300, 1e-2);
+    EXPECT_NEAR(eye_z_of_depth(w.z), -100, 0.05);
+    EXPECT_NEAR(u.x, 400, 1e-2);  // the vunit's up is the window's up
+    EXPECT_GT(u.y, 300);
+  }
+  // The view turns the world by its angles in the order z, x, y: taken unchanged from a vunit
+  // turned by 30 about y, the camera would look the mirrored way, 30 degrees to the other side.
+  Camera unchanged;
+  unchanged.position = {0, 0, 0};
+  unchanged.angles = {0, 30, 0};
+  Vec3 w;
+  const float s = std::sin(30 * std::numbers::pi_v<float> / 180), k = std::cos(30 * std::numbers::pi_v<float> / 180);
+  ASSERT_TRUE(project(frame_view(unchanged, 800, 600), {100 * s, 0, -100 * k}, w));
+  EXPECT_NEAR(w.x, 400, 1e-2);  // it looks towards +x, while the vunit faces -x
+}
+
+TEST(Flight, NoCameraVunitNoFlight) {
+  std::vector<VUnit> scene(3);
+  scene[0].shape_type = shape_slab;
+  camera() = Camera{};
+  EXPECT_FALSE(start_flight(scene));
+  EXPECT_FALSE(camera().flight);
+  fly(0.5f);  // nothing to fly
+  EXPECT_EQ(camera().position, (Vec3{0, 0, 50}));
 }
 
 }  // namespace
