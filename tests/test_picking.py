@@ -127,3 +127,142 @@ def test_hits_slab_far_slab_and_nothing_over_empty_space_and_strips(make_app):
     assert abs(wz - -949) < 0.5, far
     # One pixel is about 1.4 units at that distance.
     assert abs(wx - -300) < 2 and abs(wy - 0) < 2, far
+
+
+TEXT_SCENE = """
+word = unit('tetroid', -20, -5, 0, 0, 1, 1, (0, 0, 1, 1))
+kr.brek(word, 'd.text', 'MMMMMMMMMM')
+kr.brek(word, 'd.font', 'DejaVu Sans Mono')
+kr.brek(word, 'd.fontsize', '4', '5')
+backdrop = box(-40, 30, -20, 80, 60, 1, (0.2, 0.2, 0.2, 1))
+NAMES = {word: 'word', backdrop: 'backdrop'}
+scene([word, backdrop])
+"""
+
+
+def test_picks_the_character_under_the_pointer_across_its_whole_cell(make_app):
+    # First the text as drawn: its cells span the measured width of the line, ten equal
+    # advances of a monospaced face.
+    app = make_app("")
+    shot = str(app.root / "text.png")
+    app.write("scripts/startup.py", f"CAPTION = 'text'\nPOINTS = []\n" + PRELUDE.replace("'d.fontsize'", "'d.fontsize', 'd.font'") + TEXT_SCENE +
+              f"sv.setrefreshscript(compile('print(\"SHOT\", bool(sv.screenshot({shot!r})))\\nsv.exit()', 'h', 'exec'))\n")
+    run = app.run(timeout=60)
+    assert "SHOT True" in run.stdout, run.stdout + run.stderr
+    from images import read_png
+    image = read_png(shot)
+    _, row = to_window(0, -2.5, 0)
+    blue = [x for x in range(image.width) if image.pixel(x, int(row))[2] > 60 and image.pixel(x, int(row))[0] < 60]
+    assert blue, "the text's cells are not drawn"
+    left, right = blue[0], blue[-1] + 1
+    advance = (right - left) / 10
+    assert advance > 12, advance  # big enough to point at a quarter of a cell
+    points = []
+    for k in (0, 2, 9):
+        for part in (0.25, 0.75):
+            points.append((f"{k} {part}", int(left + (k + part) * advance), int(row)))
+    points.append(("below the text", int(left + 2.5 * advance), int(row) + 60))
+    hits, _ = pick_run(make_app, TEXT_SCENE, points)
+    for k in (0, 2, 9):
+        for part in (0.25, 0.75):
+            hit = hits[f"{k} {part}"]
+            assert hit["cell"] == "word" and hit["character"] == k, (k, part, hit)
+            assert hit["point"][2] < 0
+    assert hits["below the text"]["cell"] == "backdrop" and hits["below the text"]["character"] == 0
+
+
+HOOKS = """
+big = box(-40, 30, 0, 80, 60, 1, (0.5, 0.5, 0.5, 1))
+NAMES = {big: 'big'}
+scene([big])
+rebuilds = []
+def rebuilt():
+    # A pick from inside the rebuild hook answers from the frame being drawn, without running
+    # the hook (whose request is still set) again.
+    hit = sv.hittest()
+    rebuilds.append(NAMES.get(hit[1]))
+    print('REBUILD', len(rebuilds), NAMES.get(hit[1]))
+sv.setrebuildscript(compile('rebuilt()', 'rebuild hook', 'exec'))
+frames = [0]
+def refresh():
+    frames[0] += 1
+    n = frames[0]
+    if n == 1:
+        move_pointer(400, 300)
+    elif n == 5:
+        sv.rebuild()
+    elif n == 10:
+        print('SCREEN BEFORE', sv.modeltoscreen((0, 0, 0)))
+        sv.movecamera(10, 0, 0)  # asks for a redraw...
+        sv.hittest()             # ...which the pick must leave asked for
+    elif n == 11:
+        print('SCREEN AFTER', sv.modeltoscreen((0, 0, 0)))
+    elif n == 12:
+        print('REBUILDS', rebuilds)
+        sv.exit()
+sv.setrefreshscript(compile('refresh()', 'refresh hook', 'exec'))
+"""
+
+
+def test_picks_from_the_rebuild_hook_and_pending_redraws(make_app):
+    app = make_app("")
+    app.write("scripts/startup.py", "CAPTION = 'hooks " + uuid.uuid4().hex + "'\nPOINTS = []\n" + PRELUDE + HOOKS)
+    run = app.run(timeout=60)
+    assert run.status == 0, run.stdout + run.stderr
+    lines = run.stdout.splitlines()
+    # Once at start, once for sv.rebuild: no recursion, and the second sees the slab.
+    assert [line for line in lines if line.startswith("REBUILD ")] == ["REBUILD 1 None", "REBUILD 2 big"], run.stdout
+    before = ast.literal_eval(next(line for line in lines if line.startswith("SCREEN BEFORE"))[14:])
+    after = ast.literal_eval(next(line for line in lines if line.startswith("SCREEN AFTER"))[13:])
+    assert abs(before[0] - 400) < 0.01
+    # The camera moved right, so the origin is drawn left of the centre in the very next frame.
+    x_shift = 10 / 50 / math.tan(math.radians(22.5)) / (WIDTH / HEIGHT) * WIDTH / 2
+    assert abs(after[0] - (400 - x_shift)) < 0.5, (before, after)
+
+
+SWORPH = """
+r = kr.createcell(s, 'mover')
+NAMES = {}
+def mover(x):
+    c = box(x, 10, 0, 10, 20, 1, (1, 0, 0, 1))
+    kr.brek(c, 'd.represents', kr.createclone(r))
+    NAMES[c] = 'mover'
+    return c
+gone = box(-5, -15, 0, 10, 5, 1, (0, 1, 0, 1))
+NAMES[gone] = 'gone'
+scene([mover(-40), gone])
+state = {'frames': 0, 'hits': [], 'start': sv.time()}
+def refresh():
+    state['frames'] += 1
+    if state['frames'] == 1:
+        move_pointer(400, 300)
+        return
+    if 'asked' not in state:
+        # A whole sworph duration after the first rebuild, or the change would show at once.
+        if sv.time() - state['start'] > 1700:
+            sv.setsworphspeed(1500)
+            sv.updatescene(mover(30))
+            state['asked'] = True
+        return
+    hit = sv.hittest()
+    state['hits'].append(NAMES.get(hit[1]))
+    if sv.time() - state['start'] > 1700 + 1800:
+        print('HITS', state['hits'])
+        sv.exit()
+sv.setrefreshscript(compile('refresh()', 'refresh hook', 'exec'))
+"""
+
+
+def test_picks_during_a_sworph_find_what_is_drawn_there(make_app):
+    app = make_app("")
+    app.write("scripts/startup.py", "CAPTION = 'sworph " + uuid.uuid4().hex + "'\nPOINTS = []\n" +
+              PRELUDE.replace("'d.points'", "'d.points', 'd.represents'") + SWORPH)
+    run = app.run(timeout=60)
+    assert run.status == 0, run.stdout + run.stderr
+    hits = ast.literal_eval(next(line for line in run.stdout.splitlines() if line.startswith("HITS"))[5:])
+    assert set(hits) <= {None, "mover"}, hits
+    # The mover passes the centre on its way from left to right: first nothing, then the mover,
+    # then nothing again.
+    assert "mover" in hits and hits[0] is None and hits[-1] is None, hits
+    first, last = hits.index("mover"), len(hits) - 1 - hits[::-1].index("mover")
+    assert all(h == "mover" for h in hits[first:last + 1]), hits
