@@ -21,13 +21,15 @@ HitState& hit_state() {
   return h;
 }
 
-void begin_hit_test() {
+const VUnit* begin_hit_test() {
   HitState& h = hit_state();
+  const VUnit* outer = h.target;
   h.target = nullptr;
   h.cell = {};
   h.character = 0;
   h.depth = 0;
   h.hit = false;
+  return outer;
 }
 
 bool take_first_pick(PickReading reading) {
@@ -48,7 +50,7 @@ void take_character_pick(PickReading reading) {
   if (h.target) h.character = static_cast<int>(reading.index);
 }
 
-void end_hit_test() { hit_state().target = nullptr; }
+void end_hit_test(const VUnit* outer) { hit_state().target = outer; }
 
 float hit_z() {
   const HitState& h = hit_state();

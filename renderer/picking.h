@@ -34,14 +34,16 @@ struct HitState {
 
 HitState& hit_state();
 
-// The steps of a hit test between its picks. Begin forgets the last answer. The first pick names
+// The steps of a hit test around its picks. Begin forgets the last answer. The first pick names
 // the draw-list entry under the point (bounds-checked: an index beyond the list, as from the
 // prompt bar, hits nothing); true when it is a tetroid, whose character the caller picks next with
 // only that vunit drawn. End lets go of the target, which lives only as long as the draw list.
-void begin_hit_test();
+// Begin returns the target of a hit test already running (a pick from inside a pick), which end
+// puts back.
+const VUnit* begin_hit_test();
 bool take_first_pick(PickReading reading);
 void take_character_pick(PickReading reading);
-void end_hit_test();
+void end_hit_test(const VUnit* outer);
 // Eye-space z of the hit: 0 when nothing was hit.
 float hit_z();
 

@@ -27,8 +27,16 @@ def scene(cells):
         kr.brek(cells[0], 'd.2', *cells[1:])
     sv.updatescene(cells[0])
 
+def plain(value):
+    # NaN has no literal: it is written as a string.
+    if isinstance(value, float) and value != value:
+        return 'NaN'
+    if isinstance(value, tuple):
+        return tuple(plain(v) for v in value)
+    return value
+
 def report(name, value):
-    print('VALUE', repr((name, value)))
+    print('VALUE', repr((name, plain(value))))
 
 frames = [0]
 def refresh():
@@ -44,7 +52,7 @@ def values(run):
     out = {}
     for line in run.stdout.splitlines():
         if line.startswith("VALUE "):
-            name, value = ast.literal_eval(line[6:].replace("nan", "None"))
+            name, value = ast.literal_eval(line[6:])
             out[name] = value
     return out
 
@@ -59,13 +67,13 @@ def run_measure(make_app, body):
 
 def test_model_to_screen_of_a_local_point_is_where_that_point_is_drawn(make_app):
     got, shot, run = run_measure(make_app, """
-slab = unit('slab', -12, -10, 0, 30, 20, 2, (1, 0, 0, 1), rotate=(0, 0, 20))
+slab = unit('slab', -8, -4, 0, 16, 10, 2, (1, 0, 0, 1), rotate=(0, 0, 20))
 scene([slab])
 def measure():
     sv.screenshot(SHOT_PATH)
     # The corners of the near face in the slab's own coordinates (y down, like its children).
-    for name, p in (('top left', (0, 0, 2)), ('top right', (30, 0, 2)), ('bottom left', (0, 20, 2)),
-                    ('bottom right', (30, 20, 2)), ('middle', (15, 10, 2))):
+    for name, p in (('top left', (0, 0, 2)), ('top right', (16, 0, 2)), ('bottom left', (0, 10, 2)),
+                    ('bottom right', (16, 10, 2)), ('middle', (8, 5, 2))):
         report(name, sv.modeltoscreen(p, slab))
 """)
     image = read_png(str(shot))
@@ -97,7 +105,7 @@ a = unit('slab', 10, 5, -3, 4, 4, 4, rotate=(0, 30, 0))
 b = unit('slab', -5, 2, 20, 4, 4, 4, rotate=(40, 0, 25))
 scene([a, b])
 def measure():
-    for p in ((3, 4, -5), (-20, 10, 30), (100, -50, -400)):
+    for p in ((3, 4, -5), (-5, 2, 30), (100, -50, -400)):
         w = sv.modeltoscreen(p)
         depth = w[2]
         z = -(10.003334 / (1.0003334 - depth))
@@ -109,7 +117,7 @@ def measure():
     report('world to a', sv.modeltomodel(sv.modeltomodel(p, a), None))
     report('round trip through b', sv.modeltomodel(sv.modeltomodel(p, b, a), a, b))
 """)
-    for p in ((3, 4, -5), (-20, 10, 30), (100, -50, -400)):
+    for p in ((3, 4, -5), (-5, 2, 30), (100, -50, -400)):
         back = got[("back", p)]
         wx, wy, _ = got[("window", p)]
         assert 0 <= wx <= 800 and 0 <= wy <= 600
@@ -170,11 +178,11 @@ scene([a, gone])
 def measure():
     kr.destroycell(gone)
     nan, inf = float('nan'), float('inf')
-    report('nan screen', sv.modeltoscreen((nan, 0, 0)))
-    report('inf screen', sv.modeltoscreen((0, inf, 0)))
+    report('NaN to screen', sv.modeltoscreen((nan, 0, 0)))
+    report('infinity to screen', sv.modeltoscreen((0, inf, 0)))
     report('huge screen', sv.modeltoscreen((1e30, -1e30, 1e30)) is None or True)
-    report('nan model', sv.screentomodel((nan, 5, -50)))
-    report('z nan model', sv.screentomodel((5, 5, nan)))
+    report('NaN to model', sv.screentomodel((nan, 5, -50)))
+    report('NaN z to model', sv.screentomodel((5, 5, nan)))
     report('zero z', sv.screentomodel((10, 20, 0)))
     report('not a point', sv.modeltoscreen((1, 2)))
     report('words', sv.modeltoscreen(('a', 'b', 'c')))
@@ -186,9 +194,9 @@ def measure():
     report('huge local', len(sv.modeltomodel((3e38, 3e38, 3e38), a)))
     report('hit outside', sv.hittest()[1])
 """)
-    assert got["nan screen"] is None and got["inf screen"] is None
+    assert got["NaN to screen"] is None and got["infinity to screen"] is None
     assert got["huge screen"] is True
-    assert got["nan model"] is None and got["z nan model"] is None
+    assert got["NaN to model"] is None and got["NaN z to model"] is None
     assert got["zero z"] == (10.0, 20.0, 0.0)
     assert got["not a point"] is None and got["words"] is None and got["no arguments"] is None
     assert got["loose cell"] is True  # a cell without a vunit leaves the point as it was

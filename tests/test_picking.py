@@ -9,7 +9,7 @@ WIDTH, HEIGHT = 800, 600
 
 PRELUDE = r'''
 import kr, sv, subprocess
-for d in ('d.2', 'd.size', 'd.color', 'd.translate', 'd.points', 'd.text', 'd.fontsize'):
+for d in ('d.2', 'd.size', 'd.color', 'd.translate', 'd.points', 'd.text', 'd.fontsize', 'd.font'):
     kr.createdimkey(d)
 s = kr.createslice('', '', 'scene')
 sv.setcaption(CAPTION)
@@ -65,13 +65,15 @@ sv.setrefreshscript(compile('refresh()', 'hook', 'exec'))
 
 
 def to_window(x, y, z):
-    """Window pixel of a script world point (y down), camera at home: (0, 0, 50) along -z."""
+    """Window pixel of a world point as drawn (y up, like the box helper's), camera at home:
+    (0, 0, 50) looking along -z."""
     f = 1 / math.tan(math.radians(22.5))
     distance = 50 - z
-    return (f / (WIDTH / HEIGHT) * x / distance + 1) / 2 * WIDTH, (1 + f * y / distance) / 2 * HEIGHT
+    return (f / (WIDTH / HEIGHT) * x / distance + 1) / 2 * WIDTH, (1 - f * y / distance) / 2 * HEIGHT
 
 
 def pick_run(make_app, body, points):
+    assert all(0 <= x < WIDTH and 0 <= y < HEIGHT for _, x, y in points), points
     app = make_app("")
     caption = "pick " + uuid.uuid4().hex
     head = f"CAPTION = {caption!r}\nPOINTS = {points!r}\n"
@@ -90,7 +92,7 @@ def pick_run(make_app, body, points):
 
 
 SCENE = """
-red = box(-30, 20, 0, 20, 15, 1, (1, 0, 0, 1))
+red = box(-20, 15, 0, 15, 12, 1, (1, 0, 0, 1))
 far = box(-400, 100, -950, 200, 200, 1, (0, 0, 1, 1))
 strip = unit('trianglestrip', colour=(1, 0, 1, 1))
 corners = [unit('corner', x, -y, 0) for x, y in ((10, 20), (10, 5), (30, 20), (30, 5))]
@@ -106,8 +108,8 @@ def pixel(x, y, z):
 
 
 def test_hits_slab_far_slab_and_nothing_over_empty_space_and_strips(make_app):
-    points = [("red", *pixel(-20, 12, 1)), ("empty", 700, 520), ("strip", *pixel(20, 12, 0)),
-              ("far", *pixel(-300, 0, -949)), ("red corner", *pixel(-29.5, 19.5, 1))]
+    points = [("red", *pixel(-12, 9, 1)), ("empty", 700, 520), ("strip", *pixel(20, 12, 0)),
+              ("far", *pixel(-300, 0, -949)), ("red corner", *pixel(-19.5, 14.5, 1))]
     hits, _ = pick_run(make_app, SCENE, points)
     red = hits["red"]
     assert red["cell"] == "red" and red["character"] == 0
@@ -134,7 +136,7 @@ word = unit('tetroid', -20, -5, 0, 0, 1, 1, (0, 0, 1, 1))
 kr.brek(word, 'd.text', 'MMMMMMMMMM')
 kr.brek(word, 'd.font', 'DejaVu Sans Mono')
 kr.brek(word, 'd.fontsize', '4', '5')
-backdrop = box(-40, 30, -20, 80, 60, 1, (0.2, 0.2, 0.2, 1))
+backdrop = box(-40, 30, -20, 80, 60, 1, (0.3, 0, 0, 1))
 NAMES = {word: 'word', backdrop: 'backdrop'}
 scene([word, backdrop])
 """
@@ -145,13 +147,14 @@ def test_picks_the_character_under_the_pointer_across_its_whole_cell(make_app):
     # advances of a monospaced face.
     app = make_app("")
     shot = str(app.root / "text.png")
-    app.write("scripts/startup.py", f"CAPTION = 'text'\nPOINTS = []\n" + PRELUDE.replace("'d.fontsize'", "'d.fontsize', 'd.font'") + TEXT_SCENE +
-              f"sv.setrefreshscript(compile('print(\"SHOT\", bool(sv.screenshot({shot!r})))\\nsv.exit()', 'h', 'exec'))\n")
+    hook = f"print('SHOT', bool(sv.screenshot({shot!r})))\nsv.exit()"
+    app.write("scripts/startup.py", "CAPTION = 'text'\nPOINTS = []\n" + PRELUDE + TEXT_SCENE +
+              f"sv.setrefreshscript(compile({hook!r}, 'shot', 'exec'))\n")
     run = app.run(timeout=60)
     assert "SHOT True" in run.stdout, run.stdout + run.stderr
     from images import read_png
     image = read_png(shot)
-    _, row = to_window(0, -2.5, 0)
+    _, row = to_window(0, 2.5, 0)  # the middle of the line, which hangs from y 5 to 0
     blue = [x for x in range(image.width) if image.pixel(x, int(row))[2] > 60 and image.pixel(x, int(row))[0] < 60]
     assert blue, "the text's cells are not drawn"
     left, right = blue[0], blue[-1] + 1
@@ -231,22 +234,24 @@ def mover(x):
 gone = box(-5, -15, 0, 10, 5, 1, (0, 1, 0, 1))
 NAMES[gone] = 'gone'
 scene([mover(-40), gone])
-state = {'frames': 0, 'hits': [], 'start': sv.time()}
+state = {'frames': 0, 'hits': []}
 def refresh():
     state['frames'] += 1
     if state['frames'] == 1:
+        # The first frame has rebuilt the scene (creating the default font on the way).
+        state['start'] = sv.time()
         move_pointer(400, 300)
         return
     if 'asked' not in state:
         # A whole sworph duration after the first rebuild, or the change would show at once.
-        if sv.time() - state['start'] > 1700:
+        if sv.time() - state['start'] > 1600:
             sv.setsworphspeed(1500)
             sv.updatescene(mover(30))
-            state['asked'] = True
+            state['asked'] = sv.time()
         return
     hit = sv.hittest()
     state['hits'].append(NAMES.get(hit[1]))
-    if sv.time() - state['start'] > 1700 + 1800:
+    if sv.time() - state['asked'] > 1800:
         print('HITS', state['hits'])
         sv.exit()
 sv.setrefreshscript(compile('refresh()', 'refresh hook', 'exec'))

@@ -36,13 +36,15 @@ def scene(cells):
         kr.brek(cells[0], 'd.2', *cells[1:])
     return cells[0]
 
-state = {'phase': 'first', 'started': sv.time(), 'elapsed': 0}
+state = {'phase': 'first', 'elapsed': 0}
 
 def refresh():
     # Every frame takes a few milliseconds, so the sworph moves on at each one.
     time.sleep(0.004)
     if state['phase'] == 'first':
-        # The next rebuild must come a whole sworph duration after the first one, or it shows at once.
+        # The first frame has rebuilt the scene. The next rebuild must come a whole sworph
+        # duration after it, or it shows at once.
+        state.setdefault('started', sv.time())
         if sv.time() - state['started'] > DURATION + 100:
             sv.setsworphspeed(DURATION)
             sv.updatescene(second())
@@ -104,18 +106,19 @@ def test_a_moving_slab_is_between_its_places_midway_and_at_the_new_place_after(m
     shots = [("start", 0), ("mid", DURATION // 2), ("end", DURATION + 200)]
     taken = run_change(make_app, """
 r = kr.createcell(s, 'the moving one')
-sv.updatescene(scene([box(-30, 5, 0, 10, 10, 1, (1, 0, 0, 1), stands_for=r)]))
+sv.updatescene(scene([box(-25, 5, 0, 8, 10, 1, (1, 0, 0, 1), stands_for=r)]))
 
 def second():
-    return scene([box(20, 5, 0, 10, 10, 1, (1, 0, 0, 1), stands_for=r)])
+    return scene([box(15, 5, 0, 8, 10, 1, (1, 0, 0, 1), stands_for=r)])
 """, shots)
     _, row = to_window(0, 0, 1)
     row = int(row)
     for name, (elapsed, image) in taken.items():
         e = ease(min(elapsed / DURATION, 1))
-        left_world = -30 * (1 - e) + 20 * e
-        left, _ = to_window(left_world, 0, 1)
-        right, _ = to_window(left_world + 10, 0, 1)
+        left_world = -25 * (1 - e) + 15 * e
+        # Seen from the middle, the slab shows its near face and the side turned to the middle.
+        left = min(to_window(left_world, 0, z)[0] for z in (0, 1))
+        right = max(to_window(left_world + 8, 0, z)[0] for z in (0, 1))
         red = columns(image, row, reddish)
         assert red, name
         # One slab where the eased time puts it, and nothing at either end of the way midway.
@@ -130,7 +133,7 @@ def second():
 
 
 def test_a_slab_bending_into_a_spheroid_is_between_box_and_ball_midway(make_app):
-    shots = [("mid", DURATION // 2), ("end", DURATION + 200)]
+    shots = [("start", 0), ("mid", DURATION // 2), ("end", DURATION + 200)]
     taken = run_change(make_app, """
 r = kr.createcell(s, 'the bending one')
 first_box = box(-10, 10, 0, 20, 20, 20, (0, 1, 0, 1), stands_for=r)
@@ -139,19 +142,24 @@ sv.updatescene(scene([first_box]))
 def second():
     return scene([box(-10, 10, 0, 20, 20, 20, (0, 1, 0, 1), 'spheroid', stands_for=r)])
 """, shots)
-    green = lambda p: p[1] > 30 and p[0] < 30 and p[2] < 30
-    # The near face of the box, z = 20: the area the box covers from the front.
+    green = lambda p: p[1] > 0 and p[0] == 0 and p[2] == 0
+    # From the front the box covers its near face (z = 20), the ball its outline.
     left, top = to_window(-10, 10, 20)
     right, bottom = to_window(10, -10, 20)
     box_area = (right - left) * (bottom - top)
+    start_area = taken["start"][1].count(green)
     mid_elapsed, mid = taken["mid"]
     mid_area = mid.count(green)
     end_area = taken["end"][1].count(green)
-    # The ball's outline, a circle of radius 10 at its centre's depth 10, seen from 40 away.
-    radius = to_window(10, 0, 10)[0] - WIDTH / 2
-    assert abs(end_area - math.pi * radius * radius) < 0.05 * end_area
-    assert end_area * 1.05 < mid_area < box_area * 0.97, (end_area, mid_area, box_area, mid_elapsed)
-    # The box's corner region is no longer covered midway, its centre is.
+    assert abs(start_area - box_area) < 0.03 * box_area, (start_area, box_area)
+    # The ball's origin is the box corner bent onto it, 0.5 / sqrt(0.75) of the way from its
+    # centre to that corner, so the centre lies that much of the half size from the translation:
+    # its depth is 10 * 0.57735 and it is seen from 50 minus that.
+    distance = 50 - 10 * 0.5 / math.sqrt(0.75)
+    radius = math.tan(math.asin(10 / distance)) / math.tan(math.radians(22.5)) * HEIGHT / 2
+    assert abs(end_area - math.pi * radius * radius) < 0.03 * end_area, (end_area, math.pi * radius * radius)
+    assert end_area * 1.05 < mid_area < start_area * 0.97, (end_area, mid_area, start_area, mid_elapsed)
+    # Midway the corners of the box are gone, its middle is there.
     cx, cy = to_window(0, 0, 20)
     assert green(mid.pixel(int(cx), int(cy)))
     assert not green(mid.pixel(int(left) + 2, int(top) + 2))
