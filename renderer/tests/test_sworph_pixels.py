@@ -38,6 +38,9 @@ def scene(cells):
 
 state = {'phase': 'first', 'elapsed': 0}
 
+def speed():
+    sv.setsworphspeed(DURATION)
+
 def refresh():
     # Every frame takes a few milliseconds, so the sworph moves on at each one.
     time.sleep(0.004)
@@ -46,7 +49,7 @@ def refresh():
         # duration after it, or it shows at once.
         state.setdefault('started', sv.time())
         if sv.time() - state['started'] > DURATION + 100:
-            sv.setsworphspeed(DURATION)
+            speed()
             sv.updatescene(second())
             state['phase'] = 'asked'
     elif state['phase'] == 'asked':
@@ -187,3 +190,70 @@ def second():
     # Midway both are there at once in the blended colour, each half transparent: the mix of red
     # and green, each channel well below what the shape shows alone.
     assert 15 < mid[0] < start[0] - 30 and 15 < mid[1] < end[1] - 30, (mid, start, end, mid_elapsed)
+
+
+def seen_from(camera, yaw, point):
+    """Window pixel of a world point (y up) from a camera at `camera` turned by `yaw` degrees
+    about y, the way the view turns the world."""
+    c, s = math.cos(math.radians(yaw)), math.sin(math.radians(yaw))
+    x, y, z = (p - q for p, q in zip(point, camera))
+    x, z = c * x + s * z, -s * x + c * z
+    f = 1 / math.tan(math.radians(22.5))
+    return (f / (WIDTH / HEIGHT) * x / -z + 1) / 2 * WIDTH, (1 - f * y / -z) / 2 * HEIGHT
+
+
+def centroid(image, test):
+    points = [(x, y) for y in range(0, image.height, 2) for x in range(0, image.width, 2) if test(image.pixel(x, y))]
+    if not points:
+        return None
+    return sum(p[0] for p in points) / len(points), sum(p[1] for p in points) / len(points)
+
+
+def test_a_camera_vunit_flies_the_camera_to_look_the_way_it_faces(make_app):
+    shots = [("mid", DURATION // 2), ("end", DURATION + 200)]
+    taken = run_change(make_app, """
+a, b = kr.createcell(s, 'ahead'), kr.createcell(s, 'mirrored')
+def slabs():
+    # 100 units from (0, 0, 100): ahead along the way a vunit turned by 30 about y faces (its
+    # own -z, turned towards -x), and the mirror image of that place.
+    return [box(-55, 5, 8.4, 10, 10, 10, (0, 0, 1, 1), stands_for=a),
+            box(45, 5, 8.4, 10, 10, 10, (1, 0, 0, 1), stands_for=b)]
+sv.updatescene(scene(slabs()))
+
+def second():
+    eye = unit('camera', 0, 0, 100, rotate=(0, 30, 0))
+    return scene(slabs() + [eye])
+""", shots)
+    blue = lambda p: p[2] > 40 and p[0] < 20 and p[1] < 20
+    red = lambda p: p[0] > 40 and p[1] < 20 and p[2] < 20
+    ahead = (-50, 0, 100 - 86.6)
+    _, end = taken["end"]
+    cx, cy = centroid(end, blue)
+    assert abs(cx - WIDTH / 2) < 4 and abs(cy - HEIGHT / 2) < 4, (cx, cy)
+    assert centroid(end, red) is None  # the mirrored place is out of sight
+    mid_elapsed, mid = taken["mid"]
+    e = ease(mid_elapsed / DURATION)
+    camera = (0, 0, 50 * (1 - e) + 100 * e)
+    expected = seen_from(camera, -30 * e, ahead)
+    got = centroid(mid, blue)
+    assert got and abs(got[0] - expected[0]) < 8 and abs(got[1] - expected[1]) < 8, (got, expected, e)
+
+
+def test_a_negative_or_nan_duration_shows_the_new_scene_at_once(make_app):
+    for setting in ("sv.setsworphspeed(-100)", "sv.setsworphspeed(float('nan'))", "sv.rebuild(float('nan'))",
+                    "sv.rebuild(-1e30)"):
+        taken = run_change(make_app, f"""
+r = kr.createcell(s, 'the moving one')
+sv.updatescene(scene([box(-25, 5, 0, 8, 10, 1, (1, 0, 0, 1), stands_for=r)]))
+
+def speed():
+    {setting}
+
+def second():
+    return scene([box(15, 5, 0, 8, 10, 1, (1, 0, 0, 1), stands_for=r)])
+""", [("now", 0), ("later", 300)])
+        _, row = to_window(0, 0, 1)
+        for name, (elapsed, image) in taken.items():
+            red = columns(image, int(row), reddish)
+            left = min(to_window(15, 0, z)[0] for z in (0, 1))
+            assert red and abs(red[0] - left) <= 3, (setting, name, elapsed, red[:1])
