@@ -1,20 +1,28 @@
-// Figures for the scene change, each with its ratio to a floor measured in the same run: one
-// frame of a sworph between two scenes of 1,000 slabs and 100 spheroids (every record
-// interpolated and its mesh built again, as each frame of a sworph does) against writing the
-// bytes of those meshes with memcpy into fresh buffers.
+// Figures for the scene change, with the ratio to a floor measured in the same run: one frame of
+// a sworph between two scenes of 1,000 slabs, 100 spheroids and 50 flowed texts of 500
+// characters (every record interpolated and its mesh built again, as each frame of a sworph
+// does) against writing the bytes of those meshes with memcpy into fresh buffers. The texts need
+// a font, so the figures need an X display (run under xvfb-run).
+#include <GL/glew.h>
+#include <SDL.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "cellstore/cellstore.h"
+#include "renderer/fonts.h"
 #include "renderer/geometry.h"
+#include "renderer/renderer.h"
 #include "renderer/scene.h"
 #include "renderer/transition.h"
 
 using namespace renderer;
+using cellstore::Cell;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -29,24 +37,67 @@ double best_ns(int runs, const std::function<void()>& f) {
   return best;
 }
 
-// One scene: slabs and spheroids that stand for their own cells, placed by `shift`.
-std::vector<VUnit> scene(const std::vector<cellstore::Cell*>& stands_for, int slabs, float shift) {
-  std::vector<VUnit> list(stands_for.size());
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    VUnit& v = list[i];
-    const bool spheroid = static_cast<int>(i) >= slabs;
-    v.shape_type = shape_slab;
-    v.deformation = spheroid ? 1 : 0;
-    v.size = v.extent = spheroid ? Vec3{100, 100, 100} : Vec3{10, 4, 2};
-    v.color = {1, 0.5f, shift / 100, 1};
-    v.represents = v.represents_head = cellstore::CellRef(stands_for[i]);
-    v.represents_type = "item";
-    v.world_position = {static_cast<float>(i % 40) * 20 + shift, static_cast<float>(i / 40) * 20, -500};
-    v.world_angles = {0, shift, 10};
-    v.matrix = angles_to_matrix(v.world_angles, v.world_position);
-    v.index = static_cast<int>(i);
+Cell* dimension(const char* name) {
+  if (Cell* d = cellstore::find_dimension(name)) return d;
+  Cell* d = cellstore::create_dimension_cell(name);
+  cellstore::register_dimension(name, d);
+  return d;
+}
+
+Cell* chain(Cell* c, const char* dim, std::vector<cellstore::RankValue> values) {
+  return cellstore::brek(c, dimension(dim), cellstore::Dir::pos, values);
+}
+
+std::string words(int length, char last) {
+  std::string s;
+  while (static_cast<int>(s.size()) < length) s += (s.size() / 6) % 2 ? "lorem " : "ipsum ";
+  s.resize(static_cast<std::size_t>(length));
+  s.back() = last;
+  return s;
+}
+
+// The cells of the scene, with those whose values the second scene changes.
+struct World {
+  Cell* root = nullptr;
+  std::vector<Cell*> x_cells, texts;
+};
+
+World build_world(int slabs, int spheroids, int texts, int text_length) {
+  for (const char* n : {"d.2", "d.size", "d.color", "d.translate", "d.represents", "d.flowposition", "d.text",
+                        "d.fontsize", "d.font"})
+    dimension(n);
+  cellstore::Slice* s = cellstore::default_chain_slice("bench");
+  World w;
+  std::vector<cellstore::RankValue> rest;
+  const int units = slabs + spheroids + texts;
+  for (int i = 0; i < units; ++i) {
+    const bool container = i >= slabs + spheroids;
+    Cell* c = cellstore::create_cell(s, -1, i < slabs ? "slab" : container ? "slab" : "spheroid");
+    const std::string x = std::to_string(i % 40 * 25), y = std::to_string(i / 40 * 25);
+    chain(c, "d.translate", {{nullptr, x}, {nullptr, y}, {nullptr, "-800"}});
+    w.x_cells.push_back(cellstore::next(c, dimension("d.translate"), cellstore::Dir::pos));
+    if (i < slabs)
+      chain(c, "d.size", {{nullptr, "10"}, {nullptr, "4"}, {nullptr, "2"}});
+    else if (!container)
+      chain(c, "d.size", {{nullptr, "20"}, {nullptr, "20"}, {nullptr, "20"}});
+    else
+      chain(c, "d.size", {{nullptr, "200"}, {nullptr, "0"}, {nullptr, "1"}});
+    chain(c, "d.represents", {{cellstore::create_cell(s, -1, "thing"), ""}});
+    if (container) {
+      Cell* text = cellstore::create_cell(s, -1, "tetroid");
+      chain(text, "d.text", {{nullptr, words(text_length, 'a')}});
+      chain(text, "d.fontsize", {{nullptr, "5"}, {nullptr, "6"}});
+      chain(text, "d.represents", {{cellstore::create_cell(s, -1, "words"), ""}});
+      chain(c, "d.flowposition", {{text, ""}});
+      w.texts.push_back(cellstore::next(text, dimension("d.text"), cellstore::Dir::pos));
+    }
+    if (i == 0)
+      w.root = c;
+    else
+      rest.push_back({c, ""});
   }
-  return list;
+  cellstore::brek(w.root, dimension("d.2"), cellstore::Dir::pos, rest);
+  return w;
 }
 
 std::size_t bytes_of(const VUnit& v) {
@@ -59,30 +110,57 @@ std::size_t bytes_of(const VUnit& v) {
 }  // namespace
 
 int main() {
-  constexpr int slabs = 1000, spheroids = 100, frames = 20;
-  cellstore::Slice* slice = cellstore::default_chain_slice("bench");
-  std::vector<cellstore::Cell*> cells;
-  for (int i = 0; i < slabs + spheroids; ++i) cells.push_back(cellstore::create_cell(slice, -1, "thing"));
-  std::vector<VUnit> shown = scene(cells, slabs, 0), fresh = scene(cells, slabs, 60), transitions;
-  match_scenes(shown, fresh, transitions);
-  if (transitions.size() != cells.size()) std::printf("unexpected %zu records\n", transitions.size());
+  constexpr int slabs = 1000, spheroids = 100, texts = 50, text_length = 500, frames = 20;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::printf("sworph frame: no display (%s); run under xvfb-run\n", SDL_GetError());
+    return 0;
+  }
+  SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 64, 64, SDL_WINDOW_OPENGL);
+  SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+  if (!context || glewInit() != GLEW_OK) {
+    std::printf("sworph frame: no OpenGL context\n");
+    return 0;
+  }
+  // The meshes as a driver without buffer objects keeps them: the CPU's share of the frame.
+  allow_buffer_objects(false);
+
+  World w = build_world(slabs, spheroids, texts, text_length);
+  lookup_scene_dimensions();
+  rebuild_scene(w.root);
+  Scenes& s = scenes();
+  s.shown.swap(s.new_scene);
+  // The second scene: everything moved, and every text with a new ending to type.
+  for (Cell* x : w.x_cells) cellstore::set_value(x, std::to_string(std::atof(cellstore::value_of(x).c_str()) + 60));
+  for (Cell* t : w.texts) {
+    std::string changed = cellstore::value_of(t);
+    changed.replace(changed.size() - 40, 40, words(40, 'z'));
+    cellstore::set_value(t, changed);
+  }
+  rebuild_scene(w.root);
+  match_scenes(s.shown, s.new_scene, s.transitions);
+  int tetroid_records = 0;
+  for (const VUnit& r : s.transitions) tetroid_records += r.shape_type == shape_tetroid || (r.to_unit && r.to_unit->shape_type == shape_tetroid);
+  std::printf("%zu transition records, %d of them texts\n", s.transitions.size(), tetroid_records);
 
   std::size_t written = 0;
   int frame = 0;
   const auto one_frame = [&] {
-    const float s = ease(static_cast<float>(frame++ % frames) / frames);
+    const float e = ease(static_cast<float>(frame++ % frames) / frames);
     written = 0;
-    for (VUnit& r : transitions) {
+    for (VUnit& r : s.transitions) {
       r.buffers.free();
-      interpolate(r, s);
-      build_slab_mesh(r, false);
+      interpolate(r, e);
+      if (r.shape_type == shape_slab)
+        build_slab_mesh(r, false);
+      else if (r.shape_type == shape_tetroid)
+        build_text_mesh(r);
       written += bytes_of(r);
     }
   };
   const double per_frame = best_ns(frames, one_frame);
   std::vector<std::byte> source(1 << 20, std::byte{1});
   std::vector<std::size_t> sizes;
-  for (const VUnit& r : transitions)
+  for (const VUnit& r : s.transitions)
     for (const auto& b : r.buffers.slot)
       if (b) sizes.push_back(b->size);
   const double floor = best_ns(frames, [&] {
@@ -93,9 +171,15 @@ int main() {
       std::memcpy(kept.back().get(), source.data(), std::min(n, source.size()));
     }
   });
-  std::printf("sworph frame of %d slabs and %d spheroids: %.2f ms for interpolation and meshes (%.1f MB written)\n",
-              slabs, spheroids, per_frame / 1e6, static_cast<double>(written) / 1e6);
+  std::printf("sworph frame of %d slabs, %d spheroids and %d flowed texts of %d characters: %.2f ms for interpolation "
+              "and meshes (%.1f MB written)\n",
+              slabs, spheroids, texts, text_length, per_frame / 1e6, static_cast<double>(written) / 1e6);
   std::printf("memcpy of the same bytes into fresh buffers: %.2f ms\n", floor / 1e6);
   std::printf("ratio sworph frame / memcpy: %.2f (target at most 10); frame target at most 16 ms\n\n",
               per_frame / floor);
+  destroy_scenes();
+  destroy_fonts();
+  SDL_GL_DeleteContext(context);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
 }
