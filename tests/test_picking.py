@@ -271,3 +271,18 @@ def test_picks_during_a_sworph_find_what_is_drawn_there(make_app):
     assert "mover" in hits and hits[0] is None and hits[-1] is None, hits
     first, last = hits.index("mover"), len(hits) - 1 - hits[::-1].index("mover")
     assert all(h == "mover" for h in hits[first:last + 1]), hits
+
+
+def test_the_prompt_bar_is_never_hit(make_app):
+    body = """
+wall = box(-60, 40, -20, 120, 80, 1, (0, 0.5, 0, 1))
+NAMES = {wall: 'wall'}
+scene([wall])
+sv.setprompt('find: ')
+"""
+    # The bar runs from 10 to 30 pixels above the bottom edge, between 10 and width - 10.
+    points = [("on the bar", 400, HEIGHT - 20), ("above the bar", 400, HEIGHT - 40), ("beside the bar", 5, HEIGHT - 20)]
+    hits, _ = pick_run(make_app, body, points)
+    assert hits["on the bar"]["cell"] is None and hits["on the bar"]["point"][2] == 0.0, hits["on the bar"]
+    assert hits["above the bar"]["cell"] == "wall"
+    assert hits["beside the bar"]["cell"] == "wall"
