@@ -3,6 +3,8 @@
 #include <GL/glew.h>
 
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 namespace renderer {
 namespace {
@@ -19,18 +21,62 @@ const void* client_pointer(const VertexBuffer& b, std::size_t offset) {
   return b.name ? reinterpret_cast<const void*>(offset) : b.data.get() + offset;
 }
 
+// Client memory of destroyed buffers by size, up to a budget. Never destroyed itself, so that
+// buffers outliving static destruction still find it.
+struct KeptMemory {
+  std::unordered_map<unsigned, std::vector<std::unique_ptr<std::byte[]>>> by_size;
+  std::size_t bytes = 0;
+  bool holding = false;
+};
+constexpr std::size_t kept_budget = 64u << 20;
+
+KeptMemory& kept() {
+  static KeptMemory* k = new KeptMemory;
+  return *k;
+}
+
+std::unique_ptr<std::byte[]> take_memory(unsigned bytes) {
+  KeptMemory& k = kept();
+  if (auto it = k.by_size.find(bytes); it != k.by_size.end() && !it->second.empty()) {
+    std::unique_ptr<std::byte[]> block = std::move(it->second.back());
+    it->second.pop_back();
+    k.bytes -= bytes;
+    return block;
+  }
+  return std::make_unique_for_overwrite<std::byte[]>(bytes);
+}
+
+void keep_memory(unsigned bytes, std::unique_ptr<std::byte[]> block) {
+  KeptMemory& k = kept();
+  if (!k.holding || !block || bytes == 0 || k.bytes + bytes > kept_budget) return;
+  k.by_size[bytes].push_back(std::move(block));
+  k.bytes += bytes;
+}
+
 }  // namespace
 
 VertexBuffer::~VertexBuffer() {
   if (name) glDeleteBuffersARB(1, &name);
+  keep_memory(size, std::move(data));
   --live_count;
+}
+
+void hold_buffer_memory(bool hold) {
+  kept().holding = hold;
+  if (!hold) release_buffer_memory();
+}
+
+void release_buffer_memory() {
+  KeptMemory& k = kept();
+  k.by_size.clear();
+  k.bytes = 0;
 }
 
 std::unique_ptr<VertexBuffer> create_vertex_buffer(unsigned target, const void* source, unsigned bytes) {
   auto b = std::make_unique<VertexBuffer>();
   ++live_count;
   b->size = bytes;
-  b->data = std::make_unique_for_overwrite<std::byte[]>(bytes);
+  b->data = take_memory(bytes);
   if (bytes) std::memcpy(b->data.get(), source, bytes);
   if (have_buffer_objects()) {
     glGenBuffersARB(1, &b->name);

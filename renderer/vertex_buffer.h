@@ -26,6 +26,11 @@ std::unique_ptr<VertexBuffer> create_vertex_buffer(unsigned target, const void* 
 int live_vertex_buffers();
 // Lets drawing use client copies only, as on a driver without buffer objects.
 void allow_buffer_objects(bool allowed);
+// While a sworph rebuilds every mesh each frame, the client memory of destroyed buffers is kept
+// for new buffers of the same size, so a frame neither allocates nor faults in fresh pages.
+// Releasing frees what is kept (at the end of a sworph and at shutdown); holding ends keeping.
+void hold_buffer_memory(bool hold);
+void release_buffer_memory();
 
 // Three floats per vertex (or `components` floats) from the buffer, for the array selected by
 // `array` (GL_VERTEX_ARRAY, GL_NORMAL_ARRAY or GL_TEXTURE_COORD_ARRAY).

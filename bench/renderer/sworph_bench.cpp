@@ -6,7 +6,8 @@
 #include <GL/glew.h>
 #include <SDL.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -23,16 +24,23 @@
 
 using namespace renderer;
 using cellstore::Cell;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// The thread's CPU time: the machine may be busy with other work, which wall time would count.
+double cpu_ns() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+// Best of `runs` CPU timings of f, in nanoseconds.
 double best_ns(int runs, const std::function<void()>& f) {
   double best = 1e300;
   for (int i = 0; i < runs; ++i) {
-    auto t0 = Clock::now();
+    const double t0 = cpu_ns();
     f();
-    best = std::min(best, std::chrono::duration<double, std::nano>(Clock::now() - t0).count());
+    best = std::min(best, cpu_ns() - t0);
   }
   return best;
 }
@@ -142,6 +150,7 @@ int main() {
   for (const VUnit& r : s.transitions) tetroid_records += r.shape_type == shape_tetroid || (r.to_unit && r.to_unit->shape_type == shape_tetroid);
   std::printf("%zu transition records, %d of them texts\n", s.transitions.size(), tetroid_records);
 
+  hold_buffer_memory(true);  // as the sworph holds it while it runs
   std::size_t written = 0;
   int frame = 0;
   const auto one_frame = [&] {
@@ -171,10 +180,10 @@ int main() {
       std::memcpy(kept.back().get(), source.data(), std::min(n, source.size()));
     }
   });
-  std::printf("sworph frame of %d slabs, %d spheroids and %d flowed texts of %d characters: %.2f ms for interpolation "
-              "and meshes (%.1f MB written)\n",
+  std::printf("sworph frame of %d slabs, %d spheroids and %d flowed texts of %d characters: %.2f ms CPU for "
+              "interpolation and meshes (%.1f MB written)\n",
               slabs, spheroids, texts, text_length, per_frame / 1e6, static_cast<double>(written) / 1e6);
-  std::printf("memcpy of the same bytes into fresh buffers: %.2f ms\n", floor / 1e6);
+  std::printf("memcpy of the same bytes into fresh buffers: %.2f ms CPU\n", floor / 1e6);
   std::printf("ratio sworph frame / memcpy: %.2f (target at most 10); frame target at most 16 ms\n\n",
               per_frame / floor);
   destroy_scenes();

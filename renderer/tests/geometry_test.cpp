@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 
 #include "renderer/scene.h"
@@ -309,6 +310,34 @@ TEST(PointShape, HalvesOfAShapeChangeDrawTheirOwnUnitsPoints) {
   point_shape_vertices(out_record, 0.3f, out);
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0], a.world_position);
+}
+
+TEST(VertexBufferMemory, HeldMemoryServesTheNextBufferOfTheSameSize) {
+  constexpr unsigned array_buffer = 0x8892;  // GL_ARRAY_BUFFER_ARB; no context here, client copies only
+  const float source[6] = {1, 2, 3, 4, 5, 6};
+  const int before = live_vertex_buffers();
+  hold_buffer_memory(true);
+  auto a = create_vertex_buffer(array_buffer, source, sizeof source);
+  const std::byte* memory = a->data.get();
+  a.reset();
+  EXPECT_EQ(live_vertex_buffers(), before);
+  auto b = create_vertex_buffer(array_buffer, source + 1, sizeof source);
+  EXPECT_EQ(b->data.get(), memory);  // the same block again
+  float copy[6];
+  std::memcpy(copy, b->data.get(), sizeof copy);
+  EXPECT_EQ(copy[0], 2);  // with the new bytes in it
+  auto other = create_vertex_buffer(array_buffer, source, 8);
+  EXPECT_NE(other->data.get(), memory);
+  b.reset();
+  other.reset();
+  // Released, nothing is kept for later.
+  hold_buffer_memory(false);
+  auto c = create_vertex_buffer(array_buffer, source, sizeof source);
+  c.reset();
+  auto d = create_vertex_buffer(array_buffer, source, sizeof source);
+  EXPECT_EQ(d->size, sizeof source);
+  d.reset();
+  EXPECT_EQ(live_vertex_buffers(), before);
 }
 
 }  // namespace
