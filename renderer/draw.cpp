@@ -6,10 +6,12 @@
 #include <cmath>
 
 #include "renderer/camera.h"
+#include "renderer/conversion.h"
 #include "renderer/fonts.h"
 #include "renderer/geometry.h"
 #include "renderer/renderer.h"
 #include "renderer/scene.h"
+#include "renderer/transition.h"
 #include "renderer/sworph.h"
 
 namespace renderer {
@@ -100,12 +102,22 @@ void draw_pass(const View& view, std::vector<VUnit>& list, int pass, bool pickin
   }
 }
 
+// The 1 x 1 pick region around the pixel under the view's pick point, filling the viewport.
+void pick_region(const View& view) {
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  // The pixel's centre, so that pixel (0, 0) of the pick image is the pixel under the point.
+  gluPickMatrix(view.pick_x + 0.5, viewport[3] - view.pick_y - 0.5, 1, 1, viewport);
+}
+
 // A translucent green bar along the bottom of the window shows that a prompt is set; the rest of
-// the frame's state stays as the passes left it.
-void draw_prompt_bar(const View& view) {
+// the frame's state stays as the passes left it. A pick sees it where it is drawn, covering what
+// lies behind it, and reads its colour, which is no vunit's.
+void draw_prompt_bar(const View& view, bool picking) {
   const float w = static_cast<float>(view.width), h = static_cast<float>(view.height);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
+  if (picking) pick_region(view);
   glOrtho(0, w, 0, h, -1, 1);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
@@ -137,11 +149,6 @@ std::array<unsigned char, 4> pick_colour(unsigned k) {
           static_cast<unsigned char>(k >> 24)};
 }
 
-float ease(float t) {
-  if (t <= 0) return 0;
-  if (t >= 1) return 1;
-  return static_cast<float>((1 - std::cos(t * 3.1415)) * 0.5);
-}
 
 void draw_list_frame(const View& view, std::vector<VUnit>& list, bool picking, const VUnit* pick_target) {
   glClearColor(picking ? 1 : 0, picking ? 1 : 0, picking ? 1 : 0, 1);
@@ -181,13 +188,11 @@ void draw_list_frame(const View& view, std::vector<VUnit>& list, bool picking, c
   }
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  if (picking) {
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    gluPickMatrix(view.pick_x, viewport[3] - view.pick_y, 1, 1, viewport);
-  }
+  if (picking) pick_region(view);
   gluPerspective(45, static_cast<double>(view.width) / view.height, 10, 30000);
   set_camera_view();
+  // The conversions work with this frame's view, whatever the prompt bar or a pick does later.
+  if (!picking) last_frame_view() = frame_view(camera(), view.width, view.height);
   const float t = sworph().t;
   draw_pass(view, list, 0, picking, pick_target, t);
   if (!picking) glDepthMask(GL_FALSE);
@@ -196,8 +201,8 @@ void draw_list_frame(const View& view, std::vector<VUnit>& list, bool picking, c
 }
 
 void draw_frame(const View& view, bool picking) {
-  draw_list_frame(view, draw_list(), picking, nullptr);
-  if (view.prompt_shown) draw_prompt_bar(view);
+  draw_list_frame(view, draw_list(), picking, picking ? view.pick_target : nullptr);
+  if (view.prompt_shown) draw_prompt_bar(view, picking);
   if (!picking) frame_drawn();
 }
 
@@ -210,7 +215,7 @@ void frame_drawn() { have_frame = true; }
 bool redraw_last_frame(const View& view) {
   if (!have_frame) return false;
   draw_list_frame(view, draw_list(), false, nullptr);
-  if (view.prompt_shown) draw_prompt_bar(view);
+  if (view.prompt_shown) draw_prompt_bar(view, false);
   return true;
 }
 

@@ -16,8 +16,6 @@ struct VUnit;
 void draw_list_frame(const View& view, std::vector<VUnit>& list, bool picking, const VUnit* pick_target);
 // The flat colour of draw-list position k: its four bytes, least significant as red.
 std::array<unsigned char, 4> pick_colour(unsigned k);
-// (1 - cos(3.1415 t)) / 2, clamped to 0..1.
-float ease(float t);
 
 // Notes that a frame is on screen, so that it can be drawn again for a screenshot.
 void frame_drawn();

@@ -2,7 +2,6 @@
 
 #include <GL/glew.h>
 
-#include "renderer/conversion.h"
 #include "renderer/scene.h"
 
 namespace renderer {
@@ -16,45 +15,13 @@ PickReading read_pick() {
   return {pick_index(rgb[0], rgb[1], rgb[2]), depth};
 }
 
-HitState& hit_state() {
-  static HitState h;
-  return h;
-}
-
-const VUnit* begin_hit_test() {
-  HitState& h = hit_state();
-  const VUnit* outer = h.target;
-  h.target = nullptr;
-  h.cell = {};
-  h.character = 0;
-  h.depth = 0;
-  h.hit = false;
-  return outer;
-}
-
-bool take_first_pick(PickReading reading) {
-  HitState& h = hit_state();
-  std::vector<VUnit>& list = draw_list();
-  if (reading.index >= list.size()) return false;
+Picked picked(PickReading reading) {
+  const std::vector<VUnit>& list = draw_list();
+  // During a sworph the draw list is the transition list, which may be longer or shorter than
+  // either scene: the index read back is checked against the list it was drawn from.
+  if (reading.index >= list.size()) return {};
   const VUnit& v = list[reading.index];
-  h.target = &v;
-  h.cell = v.cell_head;
-  h.last_cell = v.cell_head;
-  h.depth = reading.depth;
-  h.hit = true;
-  return v.shape_type == shape_tetroid;
-}
-
-void take_character_pick(PickReading reading) {
-  HitState& h = hit_state();
-  if (h.target) h.character = static_cast<int>(reading.index);
-}
-
-void end_hit_test(const VUnit* outer) { hit_state().target = outer; }
-
-float hit_z() {
-  const HitState& h = hit_state();
-  return h.hit ? eye_z_of_depth(h.depth) : 0;
+  return {&v, v.cell_head.get(), v.shape_type == shape_tetroid};
 }
 
 }  // namespace renderer

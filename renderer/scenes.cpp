@@ -2,6 +2,7 @@
 #include "renderer/renderer.h"
 #include "renderer/scene.h"
 #include "renderer/texture.h"
+#include "renderer/vertex_buffer.h"
 #include "shell/log.h"
 
 namespace renderer {
@@ -22,6 +23,7 @@ void destroy_scenes() {
   s.new_scene.clear();
   s.transitions.clear();
   sworph().shown_root = {};
+  hold_buffer_memory(false);
 }
 
 void release_caches() {

@@ -1,8 +1,12 @@
 #include "renderer/sworph.h"
 
+#include <cmath>
+
 #include "renderer/camera.h"
 #include "renderer/renderer.h"
 #include "renderer/scene.h"
+#include "renderer/transition.h"
+#include "renderer/vertex_buffer.h"
 
 namespace renderer {
 
@@ -11,9 +15,12 @@ Sworph& sworph() {
   return s;
 }
 
+void set_duration(float ms) { sworph().duration = ms > 0 ? ms : 0; }
+
 bool advance(int frame_ms, bool update_requested, cellstore::Cell* root, std::uint32_t now) {
   Sworph& s = sworph();
-  if (s.t < 1 && s.duration != 0) s.t += static_cast<float>(frame_ms) / s.duration;
+  // A duration set to 0 while a sworph runs ends it, instead of leaving t where it is for ever.
+  if (s.t < 1) s.t = s.duration > 0 ? s.t + static_cast<float>(frame_ms) / s.duration : 1;
   bool rebuilt = false;
   if (s.t >= 1 || update_requested) {
     commit(root);
@@ -22,8 +29,10 @@ bool advance(int frame_ms, bool update_requested, cellstore::Cell* root, std::ui
       s.last_rebuild = now;
       rebuild_scene(root);
       // A rebuild soon after the last one shows at once.
-      if (static_cast<float>(elapsed) < s.duration || s.duration == 0) commit(root);
-      else start_sworph(root);
+      if (static_cast<float>(elapsed) < s.duration || s.duration == 0)
+        commit(root);
+      else
+        start_sworph();
       rebuilt = true;
     }
   }
@@ -38,6 +47,7 @@ void commit(cellstore::Cell* root) {
     scene.transitions.clear();
     scene.shown.swap(scene.new_scene);
   }
+  hold_buffer_memory(false);
   Camera& c = camera();
   if (c.flight) {
     c.flight = false;
@@ -49,10 +59,22 @@ void commit(cellstore::Cell* root) {
   s.shown_root = cellstore::CellRef(root);
 }
 
-// Until the animated change exists, a new scene is shown at once.
-void start_sworph(cellstore::Cell* root) { commit(root); }
+void start_sworph() {
+  Scenes& scene = scenes();
+  match_scenes(scene.shown, scene.new_scene, scene.transitions);
+  sworph().t = 0;
+  start_flight(scene.new_scene);
+  // Every frame from now on builds every record's mesh again, in buffers of the same sizes.
+  hold_buffer_memory(true);
+}
 
-// Transition records come only from the animated change; without it there are none to advance.
-void interpolate_transitions() {}
+void interpolate_transitions() {
+  const float e = ease(sworph().t);
+  for (VUnit& r : scenes().transitions) {
+    r.buffers.free();
+    interpolate(r, e);
+  }
+  fly(e);
+}
 
 }  // namespace renderer

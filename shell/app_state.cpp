@@ -4,12 +4,14 @@ namespace shell {
 
 void AppState::release_cells() {
   root = {};
+  hit_cell = {};
   last_hit = {};
   focus = {};
 }
 
 renderer::View AppState::view() const {
-  return {render_mode, window_width, window_height, pick_x, pick_y, !prompt.empty(), focus.get(), focus_index};
+  return {render_mode, window_width, window_height, pick_x, pick_y, pick_target, !prompt.empty(), focus.get(),
+          focus_index};
 }
 
 AppState& app() {

@@ -23,6 +23,7 @@ struct AppState {
   bool update_request = false;
   bool minimised = false;
   bool picking = false;
+  bool in_rebuild_hook = false;
   bool fullscreen = false;
 
   renderer::RenderMode render_mode = renderer::RenderMode::fill;
@@ -31,10 +32,14 @@ struct AppState {
   int window_height = 600;
   int pick_x = -1;
   int pick_y = -1;
+  const renderer::VUnit* pick_target = nullptr;  // only during a hit test's character pick
   int frame_time = 0;
 
   cellstore::CellRef root;
-  cellstore::CellRef last_hit;
+  cellstore::CellRef hit_cell;  // the cell head of the vunit the last hit test found
+  cellstore::CellRef last_hit;  // the same, kept as the last hit
+  int hit_character = 0;
+  float hit_depth = 0;  // depth-buffer value under the point
   cellstore::CellRef focus;
   int focus_index = 0;
 
@@ -43,7 +48,7 @@ struct AppState {
   std::string select_end_text;
   int select_end_index = -1;
 
-  // Drops the holds on the root, last hit and focus cells.
+  // Drops the holds on the root, hit and focus cells.
   void release_cells();
   // What the renderer needs of this state to draw a frame.
   renderer::View view() const;

@@ -29,7 +29,9 @@ void frame_refresh() {
   a.redraw = false;
 
   if (a.rebuild_request) {
+    a.in_rebuild_hook = true;
     scripting::run_hook(scripting::Hook::rebuild);
+    a.in_rebuild_hook = false;
     a.rebuild_request = false;
   }
   if (!a.root) {

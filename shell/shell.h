@@ -5,6 +5,7 @@
 // scripts in shell/python/.
 #pragma once
 
+#include "cellstore/cellstore.h"
 #include "scripting/interpreter.h"
 
 #include <string>
@@ -20,6 +21,17 @@ int run(int argc, char** argv, const std::vector<scripting::ModuleInit>& modules
 void main_loop();
 // One frame refresh; also run re-entrantly by picking with the picking mode set.
 void frame_refresh();
+// What a hit test at a window point found: the point with the eye-space z of the hit (0 for
+// none), the hit vunit's cell head and, in a hit tetroid, the character under the point.
+struct Hit {
+  float x, y, z;
+  cellstore::Cell* cell;
+  int character;
+};
+// Picks at the point with the frame drawn in picking mode: the vunit, then a tetroid's character.
+// A pick made inside a pick or from the rebuild hook draws the frame as it stands instead of
+// running a refresh, so no hook runs again and nothing recurses.
+Hit hit_test(int x, int y);
 // Saves the last drawn frame, prompt bar included, as a PNG file; false when no frame has been
 // drawn yet or the file cannot be written.
 bool screenshot(const std::string& path);

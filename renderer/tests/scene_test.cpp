@@ -474,8 +474,9 @@ TEST_F(SceneFromScripts, AdvanceCommitsEachFrameAndRebuildsOnlyOnAnUpdate) {
   EXPECT_EQ(s.shown_root.get(), root);
   EXPECT_EQ(scenes().shown.size(), 2u);
   EXPECT_EQ(s.last_rebuild, 0u);
-  EXPECT_TRUE(advance(16, true, other, 1000));
-  EXPECT_EQ(s.last_rebuild, 1000u);
+  // 400 ms after the previous rebuild, within the duration: shown at once (later ones sworph).
+  EXPECT_TRUE(advance(16, true, other, 400));
+  EXPECT_EQ(s.last_rebuild, 400u);
   EXPECT_EQ(s.shown_root.get(), other);
   EXPECT_TRUE(scenes().new_scene.empty());
   EXPECT_EQ(scenes().shown.size(), 1u);
@@ -483,7 +484,7 @@ TEST_F(SceneFromScripts, AdvanceCommitsEachFrameAndRebuildsOnlyOnAnUpdate) {
   for (float duration : {500.0f, 0.0f}) {
     s.duration = duration;
     Cell* next = roots[duration == 0];
-    EXPECT_TRUE(advance(16, true, next, 1100));
+    EXPECT_TRUE(advance(16, true, next, 500));
     EXPECT_EQ(s.t, 1.0f);
     EXPECT_FALSE(sworph_running());
     EXPECT_EQ(s.shown_root.get(), next);

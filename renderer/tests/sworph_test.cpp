@@ -9,6 +9,8 @@
 #include "cellstore/python/kr.h"
 #include "renderer/renderer.h"
 #include "renderer/scene.h"
+#include "renderer/camera.h"
+#include "renderer/sworph.h"
 #include "renderer/transition.h"
 #include "scripting/interpreter.h"
 
@@ -74,7 +76,7 @@ class SworphRecords : public testing::Test {
     EXPECT_EQ(PyRun_SimpleString(before.c_str()), 0) << before;
     lookup_scene_dimensions();
     rebuild_scene(named("root"));
-    commit();
+    commit(named("root"));
     EXPECT_EQ(PyRun_SimpleString(after.c_str()), 0) << after;
     rebuild_scene(named("root"));
     Scenes& s = scenes();
@@ -253,6 +255,115 @@ TEST_F(SworphRecords, UndrawnVunitsTakePartInNoRecord) {
                         "root = scene(unit('', cell('r2'), 'x'))\n");
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].to, nullptr);
+}
+
+// The frame's choice between a sworph and taking the new scene at once, with the clock handed in.
+class SworphAdvance : public SworphRecords {
+ protected:
+  void SetUp() override {
+    SworphRecords::SetUp();
+    ASSERT_EQ(PyRun_SimpleString("r = cell('thing')\nroot = scene(unit('slab', r, 'item', x=0))\n"), 0);
+    lookup_scene_dimensions();
+    camera() = Camera{};
+    sworph().last_rebuild = 0;
+    set_duration(500);
+    advance(0, true, named("root"), 10);  // the first scene, at once: 10 ms after the start
+    ASSERT_FALSE(sworph_running());
+    ASSERT_EQ(scenes().shown.size(), 1u);
+  }
+  void TearDown() override { set_duration(500); }
+  // Moves the slab and asks for the new scene at clock time `now`.
+  bool move_to(float x, std::uint32_t now, int frame_ms = 0) {
+    std::string line = "kr.setvalue(kr.next(root, 'd.translate'), '" + std::to_string(x) + "')\n";
+    EXPECT_EQ(PyRun_SimpleString(line.c_str()), 0);
+    return advance(frame_ms, true, named("root"), now);
+  }
+  float shown_x() const { return scenes().shown.empty() ? NAN : scenes().shown[0].world_position.x; }
+};
+
+TEST_F(SworphAdvance, TAdvancesByFrameTimeOverTheDurationAndCommitsAtTheEnd) {
+  EXPECT_TRUE(move_to(100, 1000));
+  ASSERT_TRUE(sworph_running());
+  EXPECT_EQ(sworph().t, 0);
+  ASSERT_EQ(scenes().transitions.size(), 1u);
+  EXPECT_FLOAT_EQ(scenes().transitions[0].world_position.x, 0);
+  EXPECT_FALSE(advance(125, false, named("root"), 1125));
+  EXPECT_FLOAT_EQ(sworph().t, 0.25f);
+  EXPECT_NEAR(scenes().transitions[0].world_position.x, 100 * ease(0.25f), 1e-3);
+  advance(250, false, named("root"), 1375);
+  EXPECT_FLOAT_EQ(sworph().t, 0.75f);
+  EXPECT_NEAR(scenes().transitions[0].world_position.x, 100 * ease(0.75f), 1e-3);
+  EXPECT_FLOAT_EQ(shown_x(), 0);  // the old scene is shown until the commit
+  advance(125, false, named("root"), 1500);
+  EXPECT_FALSE(sworph_running());
+  EXPECT_TRUE(scenes().transitions.empty());
+  EXPECT_FLOAT_EQ(shown_x(), 100);
+  EXPECT_EQ(sworph().shown_root.get(), named("root"));
+}
+
+TEST_F(SworphAdvance, DurationZeroCommitsEveryRebuildAtOnce) {
+  set_duration(0);
+  EXPECT_TRUE(move_to(100, 5000));
+  EXPECT_FALSE(sworph_running());
+  EXPECT_TRUE(scenes().transitions.empty());
+  EXPECT_FLOAT_EQ(shown_x(), 100);
+}
+
+TEST_F(SworphAdvance, TwoRebuildsOneHundredMillisecondsApartTheSecondShowsAtOnce) {
+  move_to(100, 1000);
+  ASSERT_TRUE(sworph_running());
+  advance(50, false, named("root"), 1050);
+  move_to(200, 1100, 50);  // commits the running sworph, then the new scene at once
+  EXPECT_FALSE(sworph_running());
+  EXPECT_TRUE(scenes().transitions.empty());
+  EXPECT_FLOAT_EQ(shown_x(), 200);
+  // A whole duration later a rebuild sworphs again.
+  move_to(300, 1600);
+  EXPECT_TRUE(sworph_running());
+}
+
+TEST_F(SworphAdvance, NegativeAndNanDurationsCountAsZero) {
+  for (float bad : {-100.0f, -1e30f, NAN}) {
+    set_duration(bad);
+    EXPECT_EQ(sworph().duration, 0) << bad;
+    move_to(bad == bad ? bad : 7, 100000);
+    EXPECT_FALSE(sworph_running()) << bad;
+  }
+  set_duration(INFINITY);  // as slow as can be: every rebuild comes sooner, and shows at once
+  move_to(5, 200000);
+  EXPECT_FALSE(sworph_running());
+}
+
+TEST_F(SworphAdvance, ADurationOfZeroSetDuringASworphEndsIt) {
+  move_to(100, 1000);
+  ASSERT_TRUE(sworph_running());
+  set_duration(0);
+  advance(16, false, named("root"), 1016);
+  EXPECT_FALSE(sworph_running());
+  EXPECT_FLOAT_EQ(shown_x(), 100);
+}
+
+TEST_F(SworphAdvance, ACameraVunitStartsAFlightThatLandsAtTheCommit) {
+  ASSERT_EQ(PyRun_SimpleString("eye = unit('camera', x=40)\nkr.brek(eye, 'd.rotate', '0', '30', '0')\n"
+                               "kr.brek(root, 'd.2', eye)\n"),
+            0);
+  move_to(0, 1000);
+  ASSERT_TRUE(camera().flight);
+  EXPECT_FLOAT_EQ(camera().target_position.x, 40);
+  EXPECT_NEAR(camera().target_angles.y, -30, 1e-4);
+  advance(250, false, named("root"), 1250);
+  EXPECT_NEAR(camera().position.x, 40 * ease(0.5f), 1e-3);
+  EXPECT_NEAR(camera().position.z, 50 * (1 - ease(0.5f)), 1e-3);
+  advance(250, false, named("root"), 1500);
+  EXPECT_FALSE(camera().flight);
+  EXPECT_FLOAT_EQ(camera().position.x, 40);
+  EXPECT_NEAR(camera().angles.y, -30, 1e-4);
+  // An immediate commit, 10 ms after the previous rebuild, has no flight.
+  camera() = Camera{};
+  sworph().last_rebuild = 1590;
+  move_to(1, 1600);
+  EXPECT_FALSE(camera().flight);
+  EXPECT_EQ(camera().position, (Vec3{0, 0, 50}));
 }
 
 }  // namespace

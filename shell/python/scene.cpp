@@ -69,7 +69,7 @@ PyObject* setselect(PyObject*, PyObject* const* args, Py_ssize_t nargs) { return
 
 PyObject* setsworphspeed(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   float duration;
-  if (convert::Fields(args, nargs).real(duration).count() == 1) renderer::sworph().duration = duration;
+  if (convert::Fields(args, nargs).real(duration).count() == 1) renderer::set_duration(duration);
   return convert::none();
 }
 

@@ -32,7 +32,7 @@ PyObject* rebuild(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   shell::AppState& a = shell::app();
   a.rebuild_request = true;
   float duration;
-  if (convert::Fields(args, nargs).real(duration).count() == 1) renderer::sworph().duration = duration;
+  if (convert::Fields(args, nargs).real(duration).count() == 1) renderer::set_duration(duration);
   return convert::none();
 }
 

@@ -2,10 +2,12 @@
 
 #include "cellstore/python/kr.h"
 #include "input/input.h"
+#include "renderer/conversion.h"
 #include "renderer/renderer.h"
 #include "scripting/convert.h"
 #include "shell/app_state.h"
 #include "shell/python/functions.h"
+#include "shell/shell.h"
 
 namespace sv {
 namespace {
@@ -54,16 +56,29 @@ PyObject* lastinput(PyObject*, PyObject* const*, Py_ssize_t) {
                             convert::from_string(character)});
 }
 
-// Window points with z 0 hit nothing and come back unchanged; the conversions proper need the
-// picking machinery, which answers None until it exists.
+// Window points with z 0 hit nothing and come back unchanged. A step through a cell without a
+// vunit leaves the point as it was; a point with no image (not finite, no frame drawn yet) gives
+// None.
 PyObject* screentomodel(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  convert::Fields f(args, nargs);
   Point p;
-  if (!read_point(convert::Fields(args, nargs).at(0), p)) return convert::none();
+  if (!read_point(f.at(0), p)) return convert::none();
   if (p[2] == 0) return point_result(p);
-  return convert::none();
+  renderer::Vec3 world;
+  if (!renderer::screen_to_model(renderer::last_frame_view(), {p[0], p[1], p[2]}, world)) return convert::none();
+  if (cellstore::Cell* cell = kr::cell_of(f.at(1))) renderer::world_to_local(cell, world, world);
+  return point_result({world.x, world.y, world.z});
 }
 
-PyObject* modeltoscreen(PyObject*, PyObject* const*, Py_ssize_t) { return convert::none(); }
+PyObject* modeltoscreen(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  convert::Fields f(args, nargs);
+  Point p;
+  if (!read_point(f.at(0), p)) return convert::none();
+  renderer::Vec3 point{p[0], p[1], p[2]}, window;
+  if (cellstore::Cell* cell = kr::cell_of(f.at(1))) renderer::local_to_world(cell, point, point);
+  if (!renderer::model_to_screen(renderer::last_frame_view(), point, window)) return convert::none();
+  return point_result({window.x, window.y, window.z});
+}
 
 PyObject* modeltomodel(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   PyObject* value = nullptr;
@@ -73,11 +88,21 @@ PyObject* modeltomodel(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   f.any(value).field(kr::read_cell, from).field(kr::read_cell, to);
   Point p;
   if (!read_point(value, p)) return convert::none();
-  if (f.count() == 1) return point_result(p);
-  return convert::none();
+  renderer::Vec3 point{p[0], p[1], p[2]};
+  if (from) renderer::local_to_world(from, point, point);
+  if (to) renderer::world_to_local(to, point, point);
+  return point_result({point.x, point.y, point.z});
 }
 
-PyObject* hittest(PyObject*, PyObject* const*, Py_ssize_t) { return convert::none(); }
+// At the mouse position, as the devices last polled it.
+PyObject* hittest(PyObject*, PyObject* const*, Py_ssize_t) {
+  float x = 0, y = 0, change = 0;
+  input::control_value("mouse", 0, "axis", 0, x, change);
+  input::control_value("mouse", 0, "axis", 1, y, change);
+  const shell::Hit hit = shell::hit_test(static_cast<int>(x), static_cast<int>(y));
+  return convert::tuple_of(
+      {point_result({hit.x, hit.y, hit.z}), kr::handle(hit.cell), convert::from_int(hit.character)});
+}
 
 PyObject* view(PyObject*, PyObject* const*, Py_ssize_t) { return convert::none(); }
 
