@@ -102,12 +102,14 @@ void draw_pass(const View& view, std::vector<VUnit>& list, int pass, bool pickin
   }
 }
 
-// The 1 x 1 pick region around the pixel under the view's pick point, filling the viewport.
+// The pick region: the frame moved so that the pixel under the view's pick point lands on pixel
+// (0, 0), and drawing cut to that one pixel. A 1 x 1 region blown up to the whole viewport would
+// sample the pixel near its corner, not where the frame samples it, and disagree at edges.
 void pick_region(const View& view) {
   GLint viewport[4];
   glGetIntegerv(GL_VIEWPORT, viewport);
-  // The pixel's centre, so that pixel (0, 0) of the pick image is the pixel under the point.
-  gluPickMatrix(view.pick_x + 0.5, viewport[3] - view.pick_y - 0.5, 1, 1, viewport);
+  const double row = viewport[3] - 1.0 - view.pick_y;  // y up from the bottom
+  gluPickMatrix(view.pick_x + viewport[2] / 2.0, row + viewport[3] / 2.0, viewport[2], viewport[3], viewport);
 }
 
 // A translucent green bar along the bottom of the window shows that a prompt is set; the rest of
@@ -119,6 +121,9 @@ void draw_prompt_bar(const View& view, bool picking) {
   glLoadIdentity();
   if (picking) pick_region(view);
   glOrtho(0, w, 0, h, -1, 1);
+  // Its corners run clockwise: a single-sided vunit drawn last leaves culling on, which would
+  // hide it.
+  glDisable(GL_CULL_FACE);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   const GLfloat colour[4] = {0, 1, 0, 0.1f};
@@ -151,6 +156,14 @@ std::array<unsigned char, 4> pick_colour(unsigned k) {
 
 
 void draw_list_frame(const View& view, std::vector<VUnit>& list, bool picking, const VUnit* pick_target) {
+  if (picking) {
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glEnable(GL_SCISSOR_TEST);  // until the next normal frame: only the pick pixel is drawn
+    glScissor(viewport[0], viewport[1], 1, 1);
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+  }
   glClearColor(picking ? 1 : 0, picking ? 1 : 0, picking ? 1 : 0, 1);
   glClearDepth(1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -16,6 +16,7 @@
 
 #include "renderer/draw.h"
 #include "renderer/mesh_count.h"
+#include "renderer/picking.h"
 #include "renderer/renderer.h"
 #include "renderer/scene.h"
 #include "renderer/texture.h"
@@ -129,10 +130,11 @@ class GL : public testing::Test {
     return p;
   }
 
-  // The index read back at window point (x, y up) in picking mode.
+  // The index read back at window pixel (x, y up) in picking mode; the view's pick point counts
+  // rows from the top.
   static unsigned pick(std::vector<VUnit>& list, int x, int y, const VUnit* target = nullptr) {
     view_.pick_x = x;
-    view_.pick_y = height - y;
+    view_.pick_y = height - 1 - y;
     draw_list_frame(view_, list, true, target);
     auto p = pixel(0, 0);
     return p[0] + 256u * p[1] + 65536u * p[2];
@@ -170,6 +172,48 @@ TEST_F(GL, PickingColoursEncodeDrawListPositions) {
   EXPECT_EQ(pick(list, ax, ay, &list[257]), 0xFFFFFFu);
   EXPECT_EQ(pick(list, bx, by, &list[257]), 257u);
   EXPECT_EQ(pick_colour(0x04030201u), (std::array<unsigned char, 4>{1, 2, 3, 4}));
+}
+
+TEST_F(GL, APickReadsThePixelUnderThePointItself) {
+  // Around each corner of a slab, pixel by pixel: the pick hits exactly where the normal frame
+  // drew the slab, not half a pixel beside it.
+  std::vector<VUnit> list{slab({-7.3f, 5.2f, 0}, {13.1f, 9.7f, 1}, {1, 0, 0, 1})};
+  draw_list_frame(view_, list, false, nullptr);
+  const auto picture = frame();
+  int lx, ty, rx, by;
+  project({-7.3f, 5.2f, 1}, lx, ty);
+  project({5.8f, -4.5f, 1}, rx, by);
+  int checked = 0;
+  for (int cx : {lx, rx})
+    for (int cy : {ty, by})
+      for (int y = cy - 3; y <= cy + 3; ++y)
+        for (int x = cx - 3; x <= cx + 3; ++x) {
+          const bool drawn = picture[(static_cast<std::size_t>(y) * width + x) * 3] > 0;
+          EXPECT_EQ(pick(list, x, y), drawn ? 0u : 0xFFFFFFu) << x << " " << y;
+          ++checked;
+        }
+  EXPECT_EQ(checked, 4 * 49);
+}
+
+TEST_F(GL, PicksFarOutsideTheWindowFindNothing) {
+  std::vector<VUnit> list{slab({-50, 40, 0}, {100, 80, 1}, {1, 0, 0, 1})};  // fills the window
+  const int far[][2] = {{-100, 60}, {5000, 60}, {80, -4000}, {80, 1 << 30}, {-(1 << 30), -(1 << 30)}};
+  for (const auto& p : far) {
+    view_.pick_x = p[0];
+    view_.pick_y = p[1];
+    draw_list_frame(view_, list, true, nullptr);
+    const PickReading r = read_pick();
+    EXPECT_EQ(r.index, 0xFFFFFFu) << p[0] << " " << p[1];
+    EXPECT_EQ(r.depth, 1.0f);
+    EXPECT_EQ(picked(r).unit, nullptr);
+  }
+  // Inside, the same slab is there, with its depth.
+  view_.pick_x = width / 2;
+  view_.pick_y = height / 2;
+  draw_list_frame(view_, list, true, nullptr);
+  const PickReading inside = read_pick();
+  EXPECT_EQ(inside.index, 0u);
+  EXPECT_LT(inside.depth, 1.0f);
 }
 
 TEST_F(GL, ClientCopiesDrawTheSamePicture) {
@@ -270,6 +314,16 @@ TEST_F(GL, DrawFrameDrawsThePromptBarOfTheView) {
     for (auto [x, y] : {std::pair{5, 20}, {width - 5, 20}, {width / 2, 5}, {width / 2, 35}})
       EXPECT_EQ(pixel(x, y), (std::array<unsigned char, 3>{0, 0, 0})) << x << "," << y;
   }
+}
+
+TEST_F(GL, ThePromptBarShowsAfterASingleSidedVunit) {
+  destroy_scenes();
+  scenes().shown.push_back(slab({-40, 30, 0}, {10, 10, 1}, {0, 0, 1, 1}));
+  scenes().shown.back().single_sided = 1;  // leaves back faces culled
+  view_.prompt_shown = true;
+  draw_frame(view_, false);
+  EXPECT_GT(pixel(width / 2, 20)[1], 0);
+  destroy_scenes();
 }
 
 TEST_F(GL, RenderModesDrawFacesEdgesOrCorners) {
