@@ -5,6 +5,8 @@ import ast
 import math
 import uuid
 
+from x_input import own_x_server
+
 WIDTH, HEIGHT = 800, 600
 
 PRELUDE = r'''
@@ -39,7 +41,7 @@ def move_pointer(x, y):
         window_id.extend(found.stdout.split())
     subprocess.run(['xdotool', 'mousemove', '--sync', '--window', window_id[0], str(x), str(y)], check=True)
 
-state = {'moved': False, 'frames': 0}
+state = {'moved': False}
 def refresh():
     if not POINTS:
         sv.exit()
@@ -47,11 +49,10 @@ def refresh():
     name, x, y = POINTS[0]
     if not state['moved']:
         move_pointer(x, y)
-        state['moved'], state['frames'] = True, 0
+        state['moved'], state['since'] = True, sv.time()
         return
-    state['frames'] += 1
     at = (sv.input('mouse', 0, 'axis', 0)[0], sv.input('mouse', 0, 'axis', 1)[0])
-    if at != (x, y) and state['frames'] < 300:
+    if at != (x, y) and sv.time() - state['since'] < 10000:
         return  # not polled yet
     hit = sv.hittest()
     (hx, hy, hz), cell, character = hit
@@ -72,13 +73,20 @@ def to_window(x, y, z):
     return (f / (WIDTH / HEIGHT) * x / distance + 1) / 2 * WIDTH, (1 - f * y / distance) / 2 * HEIGHT
 
 
+def run_alone(app, timeout=120):
+    """Runs the program on an X server of its own: the pointer it moves is its own, and no other
+    program's window lies over its window."""
+    with own_x_server() as display:
+        return app.run(timeout=timeout, env={"DISPLAY": display})
+
+
 def pick_run(make_app, body, points):
     assert all(0 <= x < WIDTH and 0 <= y < HEIGHT for _, x, y in points), points
     app = make_app("")
     caption = "pick " + uuid.uuid4().hex
     head = f"CAPTION = {caption!r}\nPOINTS = {points!r}\n"
     app.write("scripts/startup.py", head + PRELUDE + body)
-    run = app.run(timeout=120)
+    run = run_alone(app, 120)
     assert run.status == 0, run.stdout + run.stderr
     hits = {}
     for line in run.stdout.splitlines():
@@ -150,7 +158,7 @@ def test_picks_the_character_under_the_pointer_across_its_whole_cell(make_app):
     hook = f"print('SHOT', bool(sv.screenshot({shot!r})))\nsv.exit()"
     app.write("scripts/startup.py", "CAPTION = 'text'\nPOINTS = []\n" + PRELUDE + TEXT_SCENE +
               f"sv.setrefreshscript(compile({hook!r}, 'shot', 'exec'))\n")
-    run = app.run(timeout=60)
+    run = run_alone(app, 60)
     assert "SHOT True" in run.stdout, run.stdout + run.stderr
     from images import read_png
     image = read_png(shot)
@@ -210,7 +218,7 @@ sv.setrefreshscript(compile('refresh()', 'refresh hook', 'exec'))
 def test_picks_from_the_rebuild_hook_and_pending_redraws(make_app):
     app = make_app("")
     app.write("scripts/startup.py", "CAPTION = 'hooks " + uuid.uuid4().hex + "'\nPOINTS = []\n" + PRELUDE + HOOKS)
-    run = app.run(timeout=60)
+    run = run_alone(app, 60)
     assert run.status == 0, run.stdout + run.stderr
     lines = run.stdout.splitlines()
     # Once at start, once for sv.rebuild: no recursion, and the second sees the slab.
@@ -262,7 +270,7 @@ def test_picks_during_a_sworph_find_what_is_drawn_there(make_app):
     app = make_app("")
     app.write("scripts/startup.py", "CAPTION = 'sworph " + uuid.uuid4().hex + "'\nPOINTS = []\n" +
               PRELUDE.replace("'d.points'", "'d.points', 'd.represents'") + SWORPH)
-    run = app.run(timeout=60)
+    run = run_alone(app, 60)
     assert run.status == 0, run.stdout + run.stderr
     hits = ast.literal_eval(next(line for line in run.stdout.splitlines() if line.startswith("HITS"))[5:])
     assert set(hits) <= {None, "mover"}, hits
