@@ -28,8 +28,11 @@ bool advance(int frame_ms, bool update_requested, cellstore::Cell* root, std::ui
       const std::uint32_t elapsed = now - s.last_rebuild;
       s.last_rebuild = now;
       rebuild_scene(root);
-      // A rebuild soon after the last one shows at once.
-      if (static_cast<float>(elapsed) < s.duration || s.duration == 0)
+      // A rebuild soon after the last one shows at once, and so does the first scene: measured
+      // from the clock's start, it would fade in or not by how long start-up took.
+      const bool first = !s.rebuilt;
+      s.rebuilt = true;
+      if (first || static_cast<float>(elapsed) < s.duration || s.duration == 0)
         commit(root);
       else
         start_sworph();

@@ -14,6 +14,7 @@ struct Sworph {
   float t = 1;           // the sworph parameter, 1 while none runs
   float duration = 500;  // milliseconds, never negative or NaN (set_duration)
   std::uint32_t last_rebuild = 0;  // clock time of the previous rebuild
+  bool rebuilt = false;            // a scene has been rebuilt in this run
   cellstore::CellRef shown_root;   // the root cell at the last commit
 };
 
@@ -27,8 +28,9 @@ void set_duration(float ms);
 // One frame's motion (never in picking mode), `now` being the clock in milliseconds: t moves on
 // by the previous frame's time (a duration of 0 ends a running sworph); a finished sworph or a
 // requested update commits; an update then rebuilds the new scene from `root` and commits at
-// once when the previous rebuild was less than the duration ago (or the duration is 0), else
-// starts a sworph, with a camera flight when the new scene has a camera vunit; the transition
+// once when it is the run's first rebuild, when the previous rebuild was less than the duration
+// ago or when the duration is 0, else starts a sworph, with a camera flight when the new scene
+// has a camera vunit; the transition
 // records and the camera follow t. True when it rebuilt, so that the caller leaves the rebuild
 // out of the frame time.
 bool advance(int frame_ms, bool update_requested, cellstore::Cell* root, std::uint32_t now);

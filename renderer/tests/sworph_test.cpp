@@ -301,6 +301,16 @@ TEST_F(SworphAdvance, TAdvancesByFrameTimeOverTheDurationAndCommitsAtTheEnd) {
   EXPECT_EQ(sworph().shown_root.get(), named("root"));
 }
 
+TEST_F(SworphAdvance, TheFirstSceneShowsAtOnceHoweverLongStartUpTook) {
+  sworph().rebuilt = false;
+  sworph().last_rebuild = 0;
+  EXPECT_TRUE(move_to(100, 60000));  // a minute after the clock started
+  EXPECT_FALSE(sworph_running());
+  EXPECT_FLOAT_EQ(shown_x(), 100);
+  move_to(200, 120000);  // the next one, later than the duration, sworphs
+  EXPECT_TRUE(sworph_running());
+}
+
 TEST_F(SworphAdvance, DurationZeroCommitsEveryRebuildAtOnce) {
   set_duration(0);
   EXPECT_TRUE(move_to(100, 5000));
