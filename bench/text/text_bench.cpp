@@ -111,10 +111,9 @@ void mesh_figures(GLFont* font) {
   scene.clear();
 }
 
-// Lays out `containers` containers with ten short texts flowing into each.
-double layout_ns(int containers, GLFont* font) {
-  auto& scene = scenes().new_scene;
-  scene.clear();
+// `containers` containers with ten short texts flowing into each.
+std::vector<VUnit> flows(int containers, GLFont* font) {
+  std::vector<VUnit> scene;
   for (int c = 0; c < containers; ++c) {
     VUnit box;
     box.shape_type = shape_slab;
@@ -127,18 +126,34 @@ double layout_ns(int containers, GLFont* font) {
       scene.back().flowing = 1;
       scene.back().parent = c;
     }
-  std::vector<VUnit> fresh = scene;
-  const double t = best_ns(20, [&] {
-    scene = fresh;
-    for (int i = 0; i < static_cast<int>(scene.size()); ++i) lay_out(i);
+  return scene;
+}
+
+// One layout of the scene. Layout adds to what it finds (cursors, line tables, depth), so they
+// start afresh, keeping the line tables' memory.
+double layout_once(std::vector<VUnit>& scene) {
+  auto& s = scenes().new_scene;
+  s.swap(scene);
+  const double t = best_ns(1, [&] {
+    for (VUnit& v : s) {
+      v.flow_cursor = {};
+      v.line_table.clear();
+      v.translate = {};
+      v.extent = {};
+    }
+    for (int i = 0; i < static_cast<int>(s.size()); ++i) lay_out(i);
   });
-  const double copy = best_ns(20, [&] { scene = fresh; });
-  scene.clear();
-  return t - copy;
+  s.swap(scene);
+  return t;
 }
 
 void layout_figures(GLFont* font) {
-  const double small = layout_ns(100, font), large = layout_ns(200, font);
+  std::vector<VUnit> small_scene = flows(100, font), large_scene = flows(200, font);
+  double small = 1e300, large = 1e300;
+  for (int round = 0; round < 100; ++round) {  // side by side, the best of each
+    small = std::min(small, layout_once(small_scene));
+    large = std::min(large, layout_once(large_scene));
+  }
   std::printf("layout of 1,000 tetroids through 100 containers: %.0f us; 2,000 through 200: %.0f us\n\n", small / 1e3,
               large / 1e3);
   bench::table_row("text: layout of 2,000 tetroids in 200 containers / 1,000 in 100", large / 1e3, small / 1e3, "us",
