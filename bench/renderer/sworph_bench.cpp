@@ -1,12 +1,15 @@
 // Figures for the scene change, with the ratio to a floor measured in the same run: one frame of
 // a sworph between two scenes of 1,000 slabs, 100 spheroids and 50 flowed texts of 500
 // characters (every record interpolated and its mesh built again, as each frame of a sworph
-// does) against writing the bytes of those meshes with memcpy into fresh buffers. The texts need
-// a font, so the figures need an X display (run under xvfb-run).
+// does) against writing the bytes of those meshes with memcpy into fresh buffers; and a pick
+// (the frame drawn in picking mode, its pixel read back) against a normal frame of the same
+// scene. The texts need a font, so the figures need an X display (run under xvfb-run).
 #include <GL/glew.h>
 #include <SDL.h>
 
 #include <time.h>
+
+#include <chrono>
 
 #include <cstdio>
 #include <cstring>
@@ -17,7 +20,9 @@
 
 #include "cellstore/cellstore.h"
 #include "renderer/fonts.h"
+#include "renderer/camera.h"
 #include "renderer/geometry.h"
+#include "renderer/picking.h"
 #include "renderer/renderer.h"
 #include "renderer/scene.h"
 #include "renderer/transition.h"
@@ -115,6 +120,44 @@ std::size_t bytes_of(const VUnit& v) {
   return n;
 }
 
+// Wall time of f followed by glFinish, best of `runs`: the software renderer draws on threads of
+// its own, which the main thread's CPU time would leave out.
+double best_wall_ns(int runs, const std::function<void()>& f) {
+  double best = 1e300;
+  for (int i = 0; i < runs; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    glFinish();
+    best = std::min(best, std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return best;
+}
+
+// The shown scene drawn as a frame and as a pick at the window's middle.
+void pick_figures() {
+  Scenes& s = scenes();
+  s.transitions.clear();
+  sworph().t = 1;
+  allow_buffer_objects(true);
+  for (VUnit& v : s.shown) v.buffers.free();
+  glViewport(0, 0, 800, 600);
+  camera().position = {500, -300, 400};  // facing the middle of the scene
+  View view;
+  view.pick_x = 400;
+  view.pick_y = 300;
+  draw_frame(view, false);  // builds the meshes, kept from then on
+  glFinish();
+  const double frame = best_wall_ns(10, [&] { draw_frame(view, false); });
+  PickReading reading;
+  const double pick = best_wall_ns(10, [&] {
+    draw_frame(view, true);
+    reading = read_pick();
+  });
+  std::printf("normal frame of the shown scene (%zu vunits): %.2f ms\n", s.shown.size(), frame / 1e6);
+  std::printf("pick at the middle of the window (read %u): %.2f ms\n", reading.index, pick / 1e6);
+  std::printf("ratio pick / frame: %.2f (target at most 2)\n\n", pick / frame);
+}
+
 }  // namespace
 
 int main() {
@@ -123,7 +166,9 @@ int main() {
     std::printf("sworph frame: no display (%s); run under xvfb-run\n", SDL_GetError());
     return 0;
   }
-  SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 64, 64, SDL_WINDOW_OPENGL);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+  SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 800, 600, SDL_WINDOW_OPENGL);
   SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
   if (!context || glewInit() != GLEW_OK) {
     std::printf("sworph frame: no OpenGL context\n");
@@ -186,6 +231,7 @@ int main() {
   std::printf("memcpy of the same bytes into fresh buffers: %.2f ms CPU\n", floor / 1e6);
   std::printf("ratio sworph frame / memcpy: %.2f (target at most 10); frame target at most 16 ms\n\n",
               per_frame / floor);
+  pick_figures();
   destroy_scenes();
   destroy_fonts();
   SDL_GL_DeleteContext(context);
