@@ -2,8 +2,11 @@
 // sworph, renderer/sworph.h), meshes it, draws it under the camera into the view the shell hands
 // in (renderer/view.h), and keeps the GPU resources (vertex buffers, textures, fonts) that go
 // with it. Inside: the scene model in scene.h, draw passes in draw.h, the camera in camera.h,
-// textures in texture.h; the font table, fonts, text layout, text meshes and their draws (for
-// picking too) in fonts.h. Everything here runs on the thread that owns the OpenGL context.
+// textures in texture.h; the transition records of a sworph (matching, interpolation, text
+// morph) and the camera flight in transition.h; reading a pick in picking.h; window, world and
+// vunit coordinates in conversion.h; the font table, fonts, text layout, text meshes and their
+// draws (for picking too) in fonts.h. Everything here runs on the thread that owns the OpenGL
+// context.
 #pragma once
 
 #include <string>

@@ -21,6 +21,7 @@
 #include "renderer/renderer.h"
 #include "renderer/scene.h"
 #include "renderer/sworph.h"
+#include "renderer/transition.h"
 
 namespace renderer {
 namespace {
@@ -350,6 +351,32 @@ TEST_F(Text, GlyphWiderThanItsContainerEndsTheFlow) {
   EXPECT_EQ(scene[0].line_table.size(), 1u);
   EXPECT_TRUE(build_text_geometry(scene[1]).glyphs.empty());
   EXPECT_TRUE(build_text_geometry(scene[1]).cells.empty());
+}
+
+// A morphing tetroid's record is meshed from its interpolated fields: the text of the morph at
+// that point, in the from unit's font, between the two places.
+TEST_F(Text, AMorphRecordMeshesTheMorphingText) {
+  auto& scene = scenes().new_scene;
+  scene = {text_unit("shared12345", sans_, {0, 0, 0}, {4, 6}), text_unit("sharedABCDE", sans_, {0, 0, 0}, {4, 6})};
+  for (int i = 0; i < 2; ++i) lay_out(i);
+  scene[1].world_position = {40, 0, 0};  // what placing it 40 to the right gives
+  VUnit record;
+  record.from_unit = &scene[0];
+  record.to_unit = &scene[1];
+  for (float s : {0.0f, 0.3f, 0.5f, 0.8f, 1.0f}) {
+    SCOPED_TRACE(s);
+    record.buffers.free();
+    interpolate(record, s);
+    const std::string expected = text_morph("shared12345", "sharedABCDE", s);
+    EXPECT_EQ(record.text, expected);
+    const TextMesh m = build_text_geometry(record);
+    ASSERT_EQ(m.glyphs.size(), 4 * expected.size());  // no blanks: one quad per byte
+    // The first glyph moves with the record, the line's width follows the text.
+    const float x0 = 40 * s + sans_->glyphs['s'].left * 4.0f / sans_->line_height;
+    EXPECT_NEAR(std::min(m.glyphs[1].position[0], m.glyphs[2].position[0]), x0, 1e-3);
+    EXPECT_NEAR(m.cells.back().position[0] - m.cells.front().position[0], width_of(sans_, expected, 4), 1e-3);
+  }
+  scene.clear();
 }
 
 TEST_F(Text, MeshVerticesFollowTheDescribedLayout) {
