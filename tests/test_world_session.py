@@ -225,3 +225,16 @@ def test_f4_visits_the_other_use_of_a_shared_piece_and_the_far_end_of_a_link(sta
     s.keys("F4")
     title, text, caret = s.ask(CURRENT)
     assert title == "Keys" and text[caret:].startswith("Ctrl+M ")
+
+
+def test_closing_the_window_saves_what_was_typed(start, make_app):
+    app = make_app("")
+    s = start(app)
+    s.keys("ctrl+Right", "ctrl+Right", "ctrl+Right")
+    s.type("closing words ")
+    s.proc.terminate()   # the window system's quit, as when the window is closed
+    assert s.finish() == 0
+    assert "saved to" in s.output()
+    again = start(app)
+    title, text, _ = again.ask(CURRENT)
+    assert title == "Notes" and text.startswith("closing words Notes")
