@@ -203,6 +203,17 @@ def test_an_opened_file_is_in_the_documents_and_on_screen(start, tmp_path):
     # Rows of # are dense ink across the page's width.
     dark = sum(1 for y in range(60, 500) for x in range(180, 600) if max(image.pixel(x, y)) < 100)
     assert dark > 10000  # a page without this text has far fewer
+    # What lies under the pointer is a tetroid showing the file's text.
+    s.xdotool("mousemove", "--window", s.window, "400", "200")
+    s.taken()
+    hit = s.ask("""
+hit = sv.hittest()
+found = world.WORLD.scene.position_at(hit[1], hit[2])
+answer = [kr.value(hit[1]), kr.value(kr.next(hit[1], "d.text")), found[0].title, found[1]]
+""")
+    shape, shown, title, position = hit
+    assert shape == "tetroid" and "#" * 40 in shown and title == "shown.txt"
+    assert text.read_text()[position] == "#"
 def test_a_second_start_hands_its_file_to_the_running_world_and_exits(start, tmp_path):
     s = start()
     second = tmp_path / "second.txt"
@@ -238,3 +249,53 @@ def test_closing_the_window_saves_what_was_typed(start, make_app):
     again = start(app)
     title, text, _ = again.ask(CURRENT)
     assert title == "Notes" and text.startswith("closing words Notes")
+
+
+def test_clicking_a_character_puts_the_caret_there(start):
+    s = start()
+    s.settle(1.5)
+    spot = s.ask("""
+import math
+from world import layout as L
+w = world.WORLD
+doc = w.current
+cx, cy, cz = w.camera_target()
+scale = 300 / ((cz - L.PAGE_D) * math.tan(math.radians(22.5)))
+ox, oy, _ = L.page_origin(0, 0)
+answer = []
+for line, column in ((3, 10), (4, 0), (7, 30)):
+    x = ox + L.MARGIN_X + (column + 0.5) * L.CHAR_WIDTH
+    y = oy + L.MARGIN_TOP + (line + 0.5) * L.LINE
+    answer.append((round(400 + (x - cx) * scale), round(300 + (y - cy) * scale), doc.lines.start(line) + column))
+""")
+    for x, y, expected in spot:
+        s.click(x, y)
+        caret, focus = s.ask("answer = (world.WORLD.current.caret, sv.focus()[1])")
+        assert caret == expected, (x, y)
+
+
+
+
+CENTRE = """
+from world import layout as L
+w = world.WORLD
+x, y, z = w.camera_target()
+answer = [w.current.page] + list(sv.modeltoscreen((x, y, L.PAGE_D)))[:2]
+"""
+
+
+def test_the_camera_reaches_the_page_however_fast_the_keys_come(start, tmp_path):
+    long = tmp_path / "long.txt"
+    long.write_text("".join("line %d\n" % i for i in range(400)))
+    s = start(args=[str(long)])
+    s.settle(0.8)
+    page, x, y = s.ask(CENTRE)
+    assert page == 0 and abs(x - 400) < 2 and abs(y - 300) < 2
+    s.keys("Next")
+    s.settle(1.0)
+    page, x, y = s.ask(CENTRE)
+    assert page == 1 and abs(x - 400) < 2 and abs(y - 300) < 2
+    s.keys("Next", "Next", "Next")   # faster than a flight
+    s.settle(2.0)
+    page, x, y = s.ask(CENTRE)
+    assert page == 4 and abs(x - 400) < 2 and abs(y - 300) < 2

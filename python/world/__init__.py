@@ -82,8 +82,7 @@ def on_refresh():
         world.message = ""
         world.show()
     if world.check_at and now > world.check_at:
-        world.check_at = 0
-        world.place_camera()
+        world.fly()
     if now - world.last_save > SAVE_EVERY and any(d.dirty for d in world.library.documents):
         world.save()
 

@@ -36,7 +36,8 @@ class World:
         self.last_save = 0
         self.flown = None  # camera target last shown, for the check after a flight
         self.still = False  # only text changed since the last show
-        self.check_at = 0  # when to make sure the camera reached the view
+        self.check_at = 0  # when to fly to the view once more
+        self.shown_at = -SWORPH
         self.saved_on_quit = False
 
     # Documents --------------------------------------------------------------------------
@@ -366,9 +367,21 @@ class World:
         sv.setsworphspeed(SWORPH if moving else 0)
         self.still = False
         self.scene.show(self)
+        now = sv.time()
         if target != self.flown:
             self.flown = target
-            self.check_at = sv.time() + SWORPH + 200
+            if now - self.shown_at < SWORPH:
+                # A rebuild this soon after the last one shows at once and the camera stays
+                # where it was; once the sworph's time has passed, fly again.
+                self.check_at = now + SWORPH + 50
+        self.shown_at = now
+
+    def fly(self):
+        """Rebuilds the scene as it is, so the camera flies to the view."""
+        self.check_at = 0
+        sv.setsworphspeed(SWORPH)
+        sv.updatescene()
+        self.shown_at = sv.time()
 
     def place_camera(self):
         """Puts the camera at the world's target at once, whatever flights did."""
