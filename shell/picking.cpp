@@ -11,6 +11,8 @@ namespace {
 // the pick stays asked for: the pick's refresh draws but shows nothing.
 renderer::PickReading pick(int x, int y) {
   AppState& a = app();
+  // Without a root cell a refresh would end the program instead of drawing: nothing is there.
+  if (!a.root) return {};
   const bool redraw = a.redraw, outer_picking = a.picking;
   const int outer_x = a.pick_x, outer_y = a.pick_y;
   a.pick_x = x;

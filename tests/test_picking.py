@@ -294,3 +294,23 @@ sv.setprompt('find: ')
     assert hits["on the bar"]["cell"] is None and hits["on the bar"]["point"][2] == 0.0, hits["on the bar"]
     assert hits["above the bar"]["cell"] == "wall"
     assert hits["beside the bar"]["cell"] == "wall"
+
+
+def test_a_pick_before_any_scene_hits_nothing_and_the_program_runs_on(make_app):
+    app = make_app("")
+    app.write("scripts/startup.py", """
+import kr, sv
+print('EARLY', sv.hittest())
+sv.updatescene(kr.createcell(kr.createslice('', '', 'scene'), 'slab'))
+frames = [0]
+def refresh():
+    frames[0] += 1
+    if frames[0] == 3:
+        print('LATER', sv.hittest()[1] is not None or sv.hittest()[0][2] == 0.0)
+        sv.exit()
+sv.setrefreshscript(compile('refresh()', 'refresh hook', 'exec'))
+""")
+    run = run_alone(app, 60)
+    assert run.status == 0, run.stdout + run.stderr
+    assert "EARLY ((0.0, 0.0, 0.0), None, 0)" in run.stdout, run.stdout
+    assert "LATER True" in run.stdout, run.stdout
