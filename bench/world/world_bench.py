@@ -36,6 +36,8 @@ frames = {"page": [], "type": []}
 state = {"i": 0, "last": None, "kind": None, "next": time.monotonic() + 1.0}
 def tick():
     now = time.monotonic()
+    if state["last"] is None:
+        print("FIGURE open_to_frame %f" % (now - t0), flush=True)
     if state["last"] is not None and state["kind"]:
         frames[state["kind"]].append((now - state["last"]) * 1000)
     state["last"] = now
@@ -153,7 +155,7 @@ def main():
     finally:
         if xvfb:
             xvfb.terminate()
-    print("ROW\tworld: open a 1 MB text file (s, at most 2)\t%g\t0\ts\t2" % got["open_seconds"])
+    print("ROW\tworld: open a 1 MB text file to its first frame (s, at most 2)\t%g\t0\ts\t2" % got["open_to_frame"])
     print("ROW\tworld: slowest frame paging through 1 MB (ms, under 33)\t%g\t0\tms\t33" % got["page_max"])
     print("ROW\tworld: slowest frame typing into 1 MB (ms, under 33)\t%g\t0\tms\t33" % got["type_max"])
     print("ROW\tworld: welcome world to first frame / empty scene\t%g\t%g\tms\t1.5" %
