@@ -187,3 +187,24 @@ def tick():
 sv.setrefreshscript(sv.compile("tick()"))
 """, env=env, stay=True)
     assert "saved to" in run.stdout.split("TICKED")[0]
+
+
+def test_a_failing_timed_save_is_tried_again_on_the_timer_not_every_frame(make_app, tmp_path):
+    blocked = tmp_path / "not-a-directory"
+    blocked.write_text("a file where the data directory should be")
+    reports, run = run_in_program(make_app, """
+w = world.open_world()
+world.SAVE_EVERY = 300
+w.type(b"x")
+start = sv.time()
+def tick():
+    world.on_refresh()
+    if sv.time() - start > 1500:
+        print("TICKED")
+        w.saved_on_quit = True
+        sv.exit()
+sv.setrefreshscript(sv.compile("tick()"))
+""", env={"XDG_DATA_HOME": str(blocked)}, stay=True)
+    tries = run.stdout.split("TICKED")[0].count("not saved")
+    assert 2 <= tries <= 6, run.stdout
+    assert "the previous save is kept" in run.stdout

@@ -80,6 +80,7 @@ def on_refresh():
     now = sv.time()
     if world.message and now > world.message_until and world.prompt is None:
         world.message = ""
+        world.still = True  # the message goes without moving anything
         world.show()
     if world.check_at and now > world.check_at:
         world.fly()

@@ -317,13 +317,13 @@ class World:
         self.go(self.help, 0, 0)
 
     def save(self):
+        self.last_save = sv.time()  # a failed save is tried again on the timer, not at once
         try:
             where = self.saver.save(self)
         except SaveFailed as e:
             self.say("NOT SAVED: %s; the previous save is kept" % e)
             print("Quenvale: not saved: %s; the previous save is kept" % e)
             return False
-        self.last_save = sv.time()
         self.say("saved to %s" % where)
         print("Quenvale: saved to %s" % where)
         return True

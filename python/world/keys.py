@@ -98,8 +98,9 @@ def click(world, extend):
 
 
 def wheel(world, step):
-    world.zoom = max(-L.VIEW + 12, min(world.zoom + step, 400))
-    sv.movecamera(0, 0, step)
-    world.scene.cells.set_numbers(world.scene.camera_at, world.camera_target())
-
-# Showing ----------------------------------------------------------------------------
+    """Closer or further at once; the camera's cell follows, so the next flight starts here."""
+    zoom = max(-L.VIEW + 12, min(world.zoom + step, 400))
+    if zoom != world.zoom:
+        sv.movecamera(0, 0, zoom - world.zoom)
+        world.zoom = zoom
+        world.scene.cells.set_numbers(world.scene.camera_at, world.camera_target())

@@ -63,11 +63,11 @@ class Saver:
         """Writes every document, its links and the layout; returns the new save directory.
         Raises SaveFailed, keeping the previous save, when any file does not read back."""
         base = self.directory
-        os.makedirs(base, exist_ok=True)
         stamp = time.strftime("%Y%m%d-%H%M%S")
         self.serial += 1
         target = os.path.join(base, "save-%s-%d-%d" % (stamp, os.getpid(), self.serial))
         try:
+            os.makedirs(base, exist_ok=True)
             os.mkdir(target)
             self._write(world, target)
             self._check(world, target)
