@@ -1,7 +1,7 @@
 // Figures for the scene change, with the ratio to a floor measured in the same run: one frame of
 // a sworph between two scenes of 1,000 slabs, 100 spheroids and 50 flowed texts of 500
 // characters (every record interpolated and its mesh built again, as each frame of a sworph
-// does) against writing the bytes of those meshes with memcpy into fresh buffers; and a pick
+// does) against writing the bytes of those meshes with memcpy; and a pick
 // (the frame drawn in picking mode, its pixel read back) against a normal frame of the same
 // scene. The texts need a font, so the figures need an X display (run under xvfb-run).
 #include <GL/glew.h>
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/table_row.h"
 #include "cellstore/cellstore.h"
 #include "renderer/fonts.h"
 #include "renderer/camera.h"
@@ -156,6 +157,7 @@ void pick_figures() {
   std::printf("normal frame of the shown scene (%zu vunits): %.2f ms\n", s.shown.size(), frame / 1e6);
   std::printf("pick at the middle of the window (read %u): %.2f ms\n", reading.index, pick / 1e6);
   std::printf("ratio pick / frame: %.2f (target at most 2)\n\n", pick / frame);
+  bench::table_row("sworph: pick / normal frame of the same 1,200 vunits", pick / 1e6, frame / 1e6, "ms", 2);
 }
 
 }  // namespace
@@ -217,20 +219,24 @@ int main() {
   for (const VUnit& r : s.transitions)
     for (const auto& b : r.buffers.slot)
       if (b) sizes.push_back(b->size);
+  // Into buffers of those sizes that were written before, as the frame's held memory is.
+  std::vector<std::unique_ptr<std::byte[]>> targets;
+  for (std::size_t n : sizes) {
+    targets.push_back(std::make_unique<std::byte[]>(n));
+  }
   const double floor = best_ns(frames, [&] {
-    std::vector<std::unique_ptr<std::byte[]>> kept;
-    kept.reserve(sizes.size());
-    for (std::size_t n : sizes) {
-      kept.push_back(std::make_unique_for_overwrite<std::byte[]>(n));
-      std::memcpy(kept.back().get(), source.data(), std::min(n, source.size()));
-    }
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+      std::memcpy(targets[i].get(), source.data(), std::min(sizes[i], source.size()));
   });
   std::printf("sworph frame of %d slabs, %d spheroids and %d flowed texts of %d characters: %.2f ms CPU for "
               "interpolation and meshes (%.1f MB written)\n",
               slabs, spheroids, texts, text_length, per_frame / 1e6, static_cast<double>(written) / 1e6);
-  std::printf("memcpy of the same bytes into fresh buffers: %.2f ms CPU\n", floor / 1e6);
+  std::printf("memcpy of the same bytes into buffers of their sizes: %.2f ms CPU\n", floor / 1e6);
   std::printf("ratio sworph frame / memcpy: %.2f (target at most 10); frame target at most 16 ms\n\n",
               per_frame / floor);
+  bench::table_row("sworph: frame of 1,000 slabs, 100 spheroids, 50 texts of 500 / memcpy of its bytes",
+                   per_frame / 1e6, floor / 1e6, "ms CPU", 10);
+  bench::table_row("sworph: that frame / 16 ms on one core", per_frame / 1e6, 16, "ms CPU", 1);
   pick_figures();
   destroy_scenes();
   destroy_fonts();
