@@ -37,8 +37,13 @@ struct SlabMesh {
 // into `out` (texture coordinates only when `textured`). Faces that span a count of 0 get no
 // points and no quads.
 void build_slab_geometry(const VUnit& v, bool textured, SlabMesh& out);
-// Builds the mesh and stores it in the vunit's buffers with its quad count.
+// The same before the matrix: the slab bent in its own coordinates.
+void build_local_slab(const VUnit& v, bool textured, SlabMesh& out);
+// Builds the mesh and stores it in the vunit's buffers with its quad count. A transition record's
+// bent mesh is kept while its extent and deformations stay the same, so that each frame of a
+// sworph only moves it; forgetting drops what is kept (at the end of a sworph, when the records go).
 void build_slab_mesh(VUnit& v, bool textured);
+void forget_local_slabs();
 
 // The positions of a line, polygon or triangle strip: its points' world positions (blended
 // between the from and to units of a morph record).

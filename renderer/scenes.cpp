@@ -1,4 +1,5 @@
 #include "renderer/fonts.h"
+#include "renderer/geometry.h"
 #include "renderer/renderer.h"
 #include "renderer/scene.h"
 #include "renderer/texture.h"
@@ -24,6 +25,7 @@ void destroy_scenes() {
   s.transitions.clear();
   sworph().shown_root = {};
   hold_buffer_memory(false);
+  forget_local_slabs();
 }
 
 void release_caches() {

@@ -1,6 +1,7 @@
 #include <GL/glew.h>
 
 #include <cmath>
+#include <unordered_map>
 
 #include "renderer/geometry.h"
 #include "renderer/mesh_count.h"
@@ -48,7 +49,7 @@ SlabCounts slab_counts(Vec3 e, int deformation, int target_deformation) {
   return c;
 }
 
-void build_slab_geometry(const VUnit& v, bool textured, SlabMesh& out) {
+void build_local_slab(const VUnit& v, bool textured, SlabMesh& out) {
   const Vec3 s{v.extent.x, -v.extent.y, v.extent.z};
   const SlabCounts counts = slab_counts(v.extent, v.deformation, v.target_deformation);
   out.positions.resize(counts.vertices);
@@ -79,8 +80,8 @@ void build_slab_geometry(const VUnit& v, bool textured, SlabMesh& out) {
           deform_blended(v.deformation, v.target_deformation, v.morph_fraction, p, s, normal);
         else
           deform(v.deformation, p, s, normal);
-        out.positions[at] = transform_point(v.matrix, p);
-        out.normals[at] = transform_normal(v.matrix, normal);
+        out.positions[at] = p;
+        out.normals[at] = normal;
       }
     for (int i = 0; i < m; ++i)
       for (int j = 0; j < k; ++j) {
@@ -94,16 +95,71 @@ void build_slab_geometry(const VUnit& v, bool textured, SlabMesh& out) {
   }
 }
 
+void build_slab_geometry(const VUnit& v, bool textured, SlabMesh& out) {
+  build_local_slab(v, textured, out);
+  for (Vec3& p : out.positions) p = transform_point(v.matrix, p);
+  for (Vec3& n : out.normals) n = transform_normal(v.matrix, n);
+}
+
+namespace {
+
+// The mesh of a transition record before its matrix: during a sworph most records keep their
+// shape and only move, so it is bent once and only moved again each frame.
+struct LocalSlab {
+  Vec3 extent;
+  int deformation = 0, target_deformation = -1;
+  float morph_fraction = 0;
+  bool textured = false;
+  SlabMesh mesh;
+
+  bool fits(const VUnit& v, bool with_texture) const {
+    const bool blended = !(v.morph_fraction == 0 || v.target_deformation == -1 ||
+                           v.target_deformation == v.deformation);
+    return extent == v.extent && deformation == v.deformation && target_deformation == v.target_deformation &&
+           (!blended || morph_fraction == v.morph_fraction) && textured == with_texture;
+  }
+};
+
+std::unordered_map<const VUnit*, LocalSlab>& local_slabs() {
+  static std::unordered_map<const VUnit*, LocalSlab> cache;
+  return cache;
+}
+
+}  // namespace
+
+void forget_local_slabs() { local_slabs().clear(); }
+
 void build_slab_mesh(VUnit& v, bool textured) {
   static SlabMesh mesh;
-  build_slab_geometry(v, textured, mesh);
+  const SlabMesh* local = nullptr;
+  if (v.from_unit || v.to_unit) {
+    LocalSlab& kept = local_slabs()[&v];
+    if (!kept.fits(v, textured) || kept.mesh.indices.empty()) {
+      build_local_slab(v, textured, kept.mesh);
+      kept.extent = v.extent;
+      kept.deformation = v.deformation;
+      kept.target_deformation = v.target_deformation;
+      kept.morph_fraction = v.morph_fraction;
+      kept.textured = textured;
+    }
+    local = &kept.mesh;
+    mesh.positions.resize(local->positions.size());
+    mesh.normals.resize(local->normals.size());
+    for (std::size_t i = 0; i < local->positions.size(); ++i) {
+      mesh.positions[i] = transform_point(v.matrix, local->positions[i]);
+      mesh.normals[i] = transform_normal(v.matrix, local->normals[i]);
+    }
+  } else {
+    build_slab_geometry(v, textured, mesh);
+    local = &mesh;
+  }
   const auto bytes = [](const auto& a) { return static_cast<unsigned>(a.size() * sizeof(a[0])); };
   v.buffers[positions] = create_vertex_buffer(GL_ARRAY_BUFFER_ARB, mesh.positions.data(), bytes(mesh.positions));
   v.buffers[normals] = create_vertex_buffer(GL_ARRAY_BUFFER_ARB, mesh.normals.data(), bytes(mesh.normals));
   if (textured)
-    v.buffers[texcoords] = create_vertex_buffer(GL_ARRAY_BUFFER_ARB, mesh.texcoords.data(), bytes(mesh.texcoords));
-  v.buffers[indices] = create_vertex_buffer(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.indices.data(), bytes(mesh.indices));
-  v.quad_count = static_cast<int>(mesh.indices.size() / 4);
+    v.buffers[texcoords] = create_vertex_buffer(GL_ARRAY_BUFFER_ARB, local->texcoords.data(), bytes(local->texcoords));
+  v.buffers[indices] = create_vertex_buffer(GL_ELEMENT_ARRAY_BUFFER_ARB, local->indices.data(), bytes(local->indices));
+  v.quad_count = static_cast<int>(local->indices.size() / 4);
   count_mesh_build();
 }
 

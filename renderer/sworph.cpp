@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "renderer/camera.h"
+#include "renderer/geometry.h"
 #include "renderer/renderer.h"
 #include "renderer/scene.h"
 #include "renderer/transition.h"
@@ -51,6 +52,7 @@ void commit(cellstore::Cell* root) {
     scene.shown.swap(scene.new_scene);
   }
   hold_buffer_memory(false);
+  forget_local_slabs();
   Camera& c = camera();
   if (c.flight) {
     c.flight = false;

@@ -340,5 +340,37 @@ TEST(VertexBufferMemory, HeldMemoryServesTheNextBufferOfTheSameSize) {
   EXPECT_EQ(live_vertex_buffers(), before);
 }
 
+TEST(SlabMesh, ATransitionRecordsKeptBentMeshMovesLikeAFreshOne) {
+  VUnit other = slab({10, 10, 10}, 1);
+  VUnit record = slab({20, 10, 30}, 1, 2, 0);
+  record.to_unit = &other;  // a transition record
+  SlabMesh fresh;
+  const auto same_as_fresh = [&](const char* step) {
+    SCOPED_TRACE(step);
+    record.buffers.free();
+    build_slab_mesh(record, true);
+    build_slab_geometry(record, true, fresh);
+    ASSERT_EQ(record.buffers[positions]->size, fresh.positions.size() * sizeof(Vec3));
+    EXPECT_EQ(std::memcmp(record.buffers[positions]->data.get(), fresh.positions.data(), record.buffers[positions]->size), 0);
+    EXPECT_EQ(std::memcmp(record.buffers[normals]->data.get(), fresh.normals.data(), record.buffers[normals]->size), 0);
+    EXPECT_EQ(std::memcmp(record.buffers[texcoords]->data.get(), fresh.texcoords.data(), record.buffers[texcoords]->size), 0);
+    EXPECT_EQ(record.quad_count, static_cast<int>(fresh.indices.size() / 4));
+  };
+  same_as_fresh("first build");
+  translate(record.matrix, {5, -3, 2});
+  rotate_y(record.matrix, 40);
+  same_as_fresh("moved");
+  record.morph_fraction = 0.5f;  // bending from sphere towards tube: a new shape each step
+  same_as_fresh("half bent");
+  record.morph_fraction = 0.75f;
+  same_as_fresh("three quarters bent");
+  record.extent = {6, 40, 12};
+  same_as_fresh("another extent");
+  record.deformation = record.target_deformation = 0;
+  same_as_fresh("unbent");
+  record.buffers.free();
+  forget_local_slabs();
+}
+
 }  // namespace
 }  // namespace renderer
