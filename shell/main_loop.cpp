@@ -2,6 +2,8 @@
 #include "shell/instance.h"
 #include "scripting/hooks.h"
 #include "shell/app_state.h"
+#include "shell/clock.h"
+#include "shell/key_repeat.h"
 #include "shell/shell.h"
 #include "shell/window.h"
 
@@ -38,13 +40,24 @@ void input_hook() { scripting::run_hook(scripting::Hook::input); }
 
 // A key-down's own text is the text-input event right behind it in the queue; one further back
 // belongs to a later key.
+KeyRepeat key_repeat;
+
 void key_action(const SDL_KeyboardEvent& e) {
   SDL_Event next;
   const char* text = nullptr;
   if (e.type == SDL_KEYDOWN && SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
       next.type == SDL_TEXTINPUT && SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1)
     text = next.text.text;
+  // The window system's repeats give way to the program's own (their text goes with them).
+  if (e.repeat) return;
+  note_key(key_repeat, e, text, ticks());
   input::keyboard_action(e, text);
+  input_hook();
+}
+
+void repeat_held_key() {
+  if (!repeat_due(key_repeat, ticks())) return;
+  input::keyboard_action(key_repeat.key, key_repeat.text.empty() ? nullptr : key_repeat.text.c_str());
   input_hook();
 }
 
@@ -99,6 +112,7 @@ void main_loop() {
     serve_instances(receiver(), take_hand_off);
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle_event(e);
+    repeat_held_key();
     if (a.minimised) SDL_Delay(10);
     else frame_refresh();
   }

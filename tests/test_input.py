@@ -128,3 +128,35 @@ sv.exit()
 """
     run = make_app(script).run()
     assert lines(run.stdout, "MISS") == ["(0, 0) int int"] * 10
+
+
+def test_a_held_key_repeats_at_the_programs_own_pace(make_app):
+    # Each key-down of 'a' prints its time. The X server repeats later and slower (660 ms, then
+    # every 40 ms); those repeats must not reach the hook.
+    script = RECORD + """
+import time
+def on_input():
+    last = sv.lastinput()
+    if last[3] == 'a':
+        print('A', last[4], last[5], round(time.monotonic() * 1000), flush=True)
+    if last[3:5] == ('escape', 0.0):
+        sv.exit()
+"""
+
+    def act(window):
+        time.sleep(0.3)
+        xdotool("keydown", "--window", window, "a")
+        time.sleep(1.5)
+        xdotool("keyup", "--window", window, "a")
+        xdotool("key", "--window", window, "Escape")
+    out, err, status = drive(make_app(script), act)
+    assert status == 0, out + err
+    events = [line.split() for line in lines(out, "A")]
+    downs = [int(e[2]) for e in events if e[0] == "1.0"]
+    assert all(e[1] == "a" for e in events if e[0] == "1.0"), events
+    assert [e[0] for e in events][-1] == "0.0" and sum(e[0] == "0.0" for e in events) == 1, events
+    # The first repeat waits the delay; the rest come at about the interval.
+    assert len(downs) >= 10, events
+    assert 450 <= downs[1] - downs[0] < 640, downs
+    gaps = sorted(b - a for a, b in zip(downs[1:], downs[2:]))
+    assert gaps[len(gaps) // 2] <= 36, gaps
