@@ -50,12 +50,18 @@ void key_action(const SDL_KeyboardEvent& e) {
     text = next.text.text;
   // The window system's repeats give way to the program's own (their text goes with them).
   if (e.repeat) return;
-  note_key(key_repeat, e, text, ticks());
   input::keyboard_action(e, text);
   input_hook();
+  // The delay counts from when the hook has taken the press, so a slow hook does not make a
+  // repeat of a key whose release is still on its way.
+  note_key(key_repeat, e, text, ticks());
 }
 
+// A repeat waits while key events are still queued: one of them may be the held key's release.
 void repeat_held_key() {
+  if (!key_repeat.held) return;
+  SDL_PumpEvents();
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYUP) > 0) return;
   if (!repeat_due(key_repeat, ticks())) return;
   input::keyboard_action(key_repeat.key, key_repeat.text.empty() ? nullptr : key_repeat.text.c_str());
   input_hook();
