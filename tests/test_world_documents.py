@@ -193,3 +193,24 @@ w = world.open_world()
 report([(d.title, d.source, to_str(d.text)) for d in w.library.documents if d.source])
 """, args=["rel.txt"], env={"PWD": str(where)})
     assert reports[0] == [["rel.txt", str(where / "rel.txt"), "relative\n"]]
+
+
+def test_commands_make_find_and_reject(make_app):
+    reports, _ = run_in_program(make_app, EDIT + """
+w.command("new Draft")
+report([w.current.title, to_str(w.current.text), len(w.library.documents)])
+w.type(b"hello again")
+w.command("find hello")
+report([w.current.title, w.current.caret, w.message])
+w.command("find hello")
+report([w.current.title, w.current.caret])
+w.command("find nowhere-to-be-seen")
+report(w.message)
+w.command("frobnicate")
+report(w.message.startswith("commands: open FILE"))
+""")
+    assert reports[0] == ["Draft", "", 2]
+    assert reports[1][:2] == ["t", 0] and "found in t" in reports[1][2]   # the search goes round to the first
+    assert reports[2] == ["Draft", 0]
+    assert reports[3] == "not found: nowhere-to-be-seen"
+    assert reports[4] is True
