@@ -342,7 +342,7 @@ class Scene:
             title = self.titles[i]
             self.cells.set(title.text, doc.title)
             x, y, _ = L.page_origin(i, 0)
-            self.cells.set_numbers(title.translate, (x, y - 3.2, 0))
+            self.cells.set_numbers(title.translate, (x, y - 4.6, 0))  # just out of the page's view
             out.append(title.cell)
         return out
 
