@@ -49,7 +49,10 @@ SlabCounts slab_counts(Vec3 e, int deformation, int target_deformation) {
   return c;
 }
 
-void build_local_slab(const VUnit& v, bool textured, SlabMesh& out) {
+namespace {
+
+// The slab's points bent, then moved by `matrix` when there is one.
+void build_points(const VUnit& v, bool textured, SlabMesh& out, const Mat4* matrix) {
   const Vec3 s{v.extent.x, -v.extent.y, v.extent.z};
   const SlabCounts counts = slab_counts(v.extent, v.deformation, v.target_deformation);
   out.positions.resize(counts.vertices);
@@ -80,8 +83,8 @@ void build_local_slab(const VUnit& v, bool textured, SlabMesh& out) {
           deform_blended(v.deformation, v.target_deformation, v.morph_fraction, p, s, normal);
         else
           deform(v.deformation, p, s, normal);
-        out.positions[at] = p;
-        out.normals[at] = normal;
+        out.positions[at] = matrix ? transform_point(*matrix, p) : p;
+        out.normals[at] = matrix ? transform_normal(*matrix, normal) : normal;
       }
     for (int i = 0; i < m; ++i)
       for (int j = 0; j < k; ++j) {
@@ -95,11 +98,11 @@ void build_local_slab(const VUnit& v, bool textured, SlabMesh& out) {
   }
 }
 
-void build_slab_geometry(const VUnit& v, bool textured, SlabMesh& out) {
-  build_local_slab(v, textured, out);
-  for (Vec3& p : out.positions) p = transform_point(v.matrix, p);
-  for (Vec3& n : out.normals) n = transform_normal(v.matrix, n);
-}
+}  // namespace
+
+void build_local_slab(const VUnit& v, bool textured, SlabMesh& out) { build_points(v, textured, out, nullptr); }
+
+void build_slab_geometry(const VUnit& v, bool textured, SlabMesh& out) { build_points(v, textured, out, &v.matrix); }
 
 namespace {
 
