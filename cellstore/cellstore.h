@@ -378,7 +378,4 @@ bool write_slice_log(const Slice* slice, const std::string* path);
 // The text an edit record inserts or removes.
 std::string_view record_text(const Slice* slice, const LogRecord& record);
 
-// Writes `bytes` to a temporary file beside `path` and renames it over `path`.
-bool replace_file(const std::string& path, std::string_view bytes);
-
 }  // namespace cellstore

@@ -1,7 +1,7 @@
 // The slice change log: records, apply in both directions, undo, redo, marks, discarding a log,
 // and the slice log file.
+#include "base/base.h"
 #include "cellstore/internal.h"
-#include "cellstore/output.h"
 
 namespace cellstore {
 namespace {
@@ -100,7 +100,8 @@ namespace {
 }  // namespace
 
 void log(Slice* slice, const LogRecord& record) {
-  if (!slice) return;
+  // Every caller logs in a checked slice or in a cell's own slice, which every cell has.
+  if (NEVER(!slice)) return;
   LogRecord& r = append_record(slice, record);
   apply(slice, r, false);
   count_applied(slice, r);
@@ -186,13 +187,7 @@ bool write_slice_log(const Slice* slice, const std::string* path) {
         break;
     }
   }
-  return replace_file(path ? *path : slice->name + ".slicelog", out);
-}
-
-bool replace_file(const std::string& path, std::string_view bytes) {
-  Output out(path);
-  out.buffer.assign(bytes);
-  return out.commit();
+  return base::replace_file(path ? *path : slice->name + ".slicelog", out);
 }
 
 }  // namespace cellstore

@@ -1,4 +1,5 @@
 // Logged connection changes, the rank operations offered to scripts, and clones.
+#include "base/base.h"
 #include "cellstore/internal.h"
 
 namespace cellstore {
@@ -95,7 +96,7 @@ bool disconnect(Cell* cell, Cell* dim) {
   if (n->parent) unlink(n);
   while (RankNode* c = n->first_child) {
     unlink(c);
-    if (n->first_child == c) break;  // nothing could move it: leave it rather than spin
+    if (NEVER(n->first_child == c)) break;  // an unlink always moves it: never spin
   }
   return true;
 }

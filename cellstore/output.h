@@ -1,12 +1,14 @@
 // Where the writers put their bytes: a buffer that, when it stands for a file, is handed to that
 // file whenever it grows past a chunk, so a large save never holds the whole file in memory.
-// The file is written beside its target and renamed over it only once every byte is written and
-// synced, so a save that fails part-way (a full disk, a killed process) leaves the old file.
+// The file is the one atomic writer's: a save that fails part-way (a full disk, a killed
+// process) leaves the old file.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
-#include <string_view>
+
+#include "base/base.h"
 
 namespace cellstore {
 
@@ -14,22 +16,18 @@ class Output {
 public:
   // Collects everything in `buffer`.
   Output() = default;
-  // Writes to a temporary file beside `path`; `ok()` is false when it could not be made.
+  // Writes to a replacement of `path`; `ok()` is false when it could not be made.
   explicit Output(const std::string& path);
-  Output(const Output&) = delete;
-  Output& operator=(const Output&) = delete;
-  // Removes the temporary file unless `commit` renamed it.
-  ~Output();
 
   std::string buffer;
 
-  bool ok() const { return !failed_; }
+  bool ok() const { return !file_ || file_->ok(); }
   // Hands the buffer to the file once it holds a chunk; called between records.
   void spill() {
-    if (fd_ >= 0 && buffer.size() >= chunk) write_out();
+    if (file_ && buffer.size() >= chunk) write_out();
   }
-  // Writes what is left, syncs and closes the file and renames it over the target; false when
-  // any step failed, in which case the target is as it was.
+  // Writes what is left and puts the file in place of the target; false when any step failed,
+  // in which case the target is as it was.
   bool commit();
 
   static constexpr std::size_t chunk = 1 << 20;
@@ -37,10 +35,7 @@ public:
 private:
   void write_out();
 
-  std::string path_;
-  std::string temporary_;
-  int fd_ = -1;
-  bool failed_ = false;
+  std::optional<base::AtomicFile> file_;
 };
 
 }  // namespace cellstore

@@ -132,14 +132,11 @@ const char* action_name(const Action& a);
 // The type pool text at `index`, up to its NUL.
 std::string_view type_text(const Edl& edl, int32_t index);
 
-// ---- Files (edl_file.cpp, permascroll_file.cpp, log_file.cpp, replace_file.cpp)
+// ---- Files (edl_file.cpp, permascroll_file.cpp, log_file.cpp), saved by the atomic writer
 
 std::string edl_file_text(const Edl& edl);
 std::string edl_log_text(const Edl& edl);
 std::string permascroll_text(const Permascroll& p);
-// Writes the bytes to a new file beside `path` and renames it over `path`, so a failure leaves
-// any earlier file whole. False when nothing was replaced.
-bool replace_file(const std::string& path, std::string_view bytes);
 bool save_edl(const Edl& edl, const std::string& path);
 bool save_edl_log(const Edl& edl, const std::string& path);
 bool save_permascroll(const Permascroll& p, const std::string& path);

@@ -1,3 +1,4 @@
+#include "base/base.h"
 #include "documents/documents.h"
 
 namespace documents {
@@ -46,7 +47,7 @@ std::string edl_file_text(const Edl& edl) {
 }
 
 bool save_edl(const Edl& edl, const std::string& path) {
-  return replace_file(path, edl_file_text(edl));
+  return base::replace_file(path, edl_file_text(edl));
 }
 
 }  // namespace documents

@@ -1,3 +1,4 @@
+#include "base/base.h"
 #include "documents/documents.h"
 
 namespace documents {
@@ -50,7 +51,7 @@ std::string edl_log_text(const Edl& edl) {
 }
 
 bool save_edl_log(const Edl& edl, const std::string& path) {
-  return replace_file(path, edl_log_text(edl));
+  return base::replace_file(path, edl_log_text(edl));
 }
 
 }  // namespace documents

@@ -1,3 +1,4 @@
+#include "base/base.h"
 #include "documents/documents.h"
 
 namespace documents {
@@ -10,7 +11,7 @@ std::string permascroll_text(const Permascroll& p) {
 }
 
 bool save_permascroll(const Permascroll& p, const std::string& path) {
-  return replace_file(path, permascroll_text(p));
+  return base::replace_file(path, permascroll_text(p));
 }
 
 }  // namespace documents

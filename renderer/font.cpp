@@ -13,8 +13,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "base/base.h"
 #include "renderer/fonts.h"
-#include "shell/log.h"
 
 namespace renderer {
 namespace {
@@ -165,17 +165,17 @@ GLFont* get_font(const std::string& name) {
     font = it->second.get();
   } else {
     if (!SDL_GL_GetCurrentContext()) throw std::runtime_error(no_context);
-    shell::log_write("Creating font '" + key + "'... ");
+    base::log_write("Creating font '" + key + "'... ");
     // The empty name asks for the default font; only a name that was given is replaced.
-    if (replaced && !name.empty()) shell::log_write("WARNING replacing with 'Times New Roman'... ");
+    if (replaced && !name.empty()) base::log_write("WARNING replacing with 'Times New Roman'... ");
     auto in_table = table.find(key);
     const std::string path = in_table != table.end() ? in_table->second : matched_font_file(key);
-    shell::log_write("from '" + path + "'... ");
+    base::log_write("from '" + path + "'... ");
     auto created = std::make_unique<GLFont>();
     create_font(*created, path);
     created->name = key;
     font = c.emplace(key, std::move(created)).first->second.get();
-    shell::log_write("ok\n");
+    base::log_write("ok\n");
   }
   if (name.empty()) default_font = font;
   return font;

@@ -1,7 +1,7 @@
+#include "base/base.h"
 #include "renderer/dimensions.h"
 #include "renderer/renderer.h"
 #include "renderer/scene.h"
-#include "shell/log.h"
 
 namespace renderer {
 
@@ -10,7 +10,7 @@ using cellstore::Cell;
 void add_vunit(Cell* c, int parent, bool flowing, const Cell* relative) {
   Scenes& s = scenes();
   if (s.index.contains(c)) {
-    shell::log_write("WARNING Recursive scene list\n");
+    base::log_write("WARNING Recursive scene list\n");
     return;
   }
   if (cellstore::value_of(cellstore::clone_head_of(c)) == "ignore") return;

@@ -1,10 +1,10 @@
+#include "base/base.h"
 #include "renderer/fonts.h"
 #include "renderer/geometry.h"
 #include "renderer/renderer.h"
 #include "renderer/scene.h"
 #include "renderer/texture.h"
 #include "renderer/vertex_buffer.h"
-#include "shell/log.h"
 
 namespace renderer {
 
@@ -41,19 +41,19 @@ void clear_tables() {
 }
 
 void drop_gpu_resources() {
-  shell::log_write("  Destroying vertex buffers... ");
+  base::log_write("  Destroying vertex buffers... ");
   for (VUnit& v : draw_list()) v.buffers.free();
-  shell::log_write("ok\n");
+  base::log_write("ok\n");
   // The window keeps its context through mode changes, so the cached textures stay valid and are
   // kept: forgetting them would leave their names behind, and uploading again would cost time.
-  shell::log_write("  Destroying textures... ");
-  shell::log_write("ok\n");
+  base::log_write("  Destroying textures... ");
+  base::log_write("ok\n");
 }
 
 void rebuild_gpu_resources() {
-  shell::log_write("  Rebuilding " + std::to_string(loaded_fonts()) + " fonts... ");
+  base::log_write("  Rebuilding " + std::to_string(loaded_fonts()) + " fonts... ");
   upload_fonts_again();
-  shell::log_write("ok\n");
+  base::log_write("ok\n");
 }
 
 }  // namespace renderer

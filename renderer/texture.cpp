@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/base.h"
 #include "renderer/scene.h"
-#include "shell/log.h"
 
 namespace renderer {
 namespace {
@@ -29,7 +29,7 @@ struct ImageDeleter {
 using Image = std::unique_ptr<FIBITMAP, ImageDeleter>;
 
 unsigned fail(const std::string& name, const char* warning) {
-  shell::log_write(warning);
+  base::log_write(warning);
   cache()[name] = no_texture;
   return no_texture;
 }
@@ -54,7 +54,7 @@ unsigned load(const std::string& name) {
   image.reset();
   unsigned texture = upload_texture(pixels.data(), w, h, GLEW_SGIS_generate_mipmap);
   cache()[name] = texture;
-  shell::log_write("ok\n");
+  base::log_write("ok\n");
   return texture;
 }
 
@@ -115,9 +115,9 @@ unsigned upload_texture(const unsigned char* bgra, int w, int h, bool automatic_
 unsigned get_texture(const std::string& name) {
   if (name.empty()) return no_texture;
   if (auto it = cache().find(name); it != cache().end()) return it->second;
-  shell::log_write("Creating texture '");
-  shell::log_write(name);
-  shell::log_write("'... ");
+  base::log_write("Creating texture '");
+  base::log_write(name);
+  base::log_write("'... ");
   return load(name);
 }
 

@@ -3,12 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "base/base.h"
 #include "renderer/fonts.h"
 #include "scripting/interpreter.h"
 #include "shell/app_state.h"
-#include "shell/log.h"
 
 namespace shell {
+
+using base::log_write;
 namespace {
 
 FT_Library library = nullptr;

@@ -1,8 +1,8 @@
 // The application shell, which composes the layers below it: the process entry with its start-up
 // and shutdown steps, the main loop with its event pump, and the frame refresh. The window lives
 // in shell/window.h, font discovery in shell/fonts.h, sound in shell/sound.h, the process state
-// in shell/app_state.h and the log writer in shell/log.h; the sv module that binds all of it for
-// scripts in shell/python/.
+// in shell/app_state.h; the sv module that binds all of it for scripts in shell/python/. The log
+// writer is base's (base/base.h).
 #pragma once
 
 #include "cellstore/cellstore.h"

@@ -1,3 +1,4 @@
+#include "base/base.h"
 #include "input/input.h"
 #include "renderer/fonts.h"
 #include "renderer/renderer.h"
@@ -7,7 +8,6 @@
 #include "shell/clock.h"
 #include "shell/fonts.h"
 #include "shell/instance.h"
-#include "shell/log.h"
 #include "shell/shell.h"
 #include "shell/window.h"
 
@@ -22,6 +22,8 @@
 #include <vector>
 
 namespace shell {
+
+using base::log_write;
 namespace {
 
 // After a fatal start-up failure the user is shown where the log is, in place of an editor.

@@ -1,8 +1,8 @@
 #include "shell/window.h"
 
+#include "base/base.h"
 #include "renderer/renderer.h"
 #include "shell/app_state.h"
-#include "shell/log.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -11,6 +11,8 @@
 #include <memory>
 
 namespace shell {
+
+using base::log_write;
 namespace {
 
 constexpr int window_w = 800, window_h = 600;

@@ -260,20 +260,5 @@ TEST(CellRefs, CountHolders) {
   EXPECT_EQ(c->refs, base);
 }
 
-TEST(Files, ReplaceFileRenamesATemporaryOverTheTarget) {
-  std::string dir = ::testing::TempDir();
-  std::string path = dir + "/replace_target.txt";
-  ASSERT_TRUE(replace_file(path, "first"));
-  ASSERT_TRUE(replace_file(path, "second"));
-  FILE* f = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  char buf[16] = {};
-  std::size_t n = std::fread(buf, 1, sizeof buf, f);
-  std::fclose(f);
-  EXPECT_EQ(std::string(buf, n), "second");
-  EXPECT_FALSE(replace_file(dir + "/no/such/dir/x", "x"));
-  EXPECT_FALSE(replace_file(dir, "x"));  // a directory is not replaced
-}
-
 }  // namespace
 }  // namespace cellstore

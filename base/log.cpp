@@ -1,8 +1,8 @@
-#include "shell/log.h"
-
 #include <cstdio>
 
-namespace shell {
+#include "base/base.h"
+
+namespace base {
 
 void log_write(std::string_view text, bool start_new_file) {
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -14,4 +14,4 @@ void log_write(std::string_view text, bool start_new_file) {
   }
 }
 
-}  // namespace shell
+}  // namespace base
