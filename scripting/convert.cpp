@@ -58,6 +58,8 @@ bool to_int(PyObject* value, int32_t& out) {
   return false;
 }
 
+bool to_exact_int(PyObject* value, int32_t& out) { return value && PyLong_CheckExact(value) && long_value(value, out); }
+
 bool to_float(PyObject* value, float& out) {
   if (!value) return false;
   if (PyBool_Check(value)) {
@@ -167,21 +169,32 @@ PyObject* from_string(const char* bytes) {
 PyObject* from_string(const std::string& bytes) { return from_string(bytes.c_str()); }
 
 PyObject* from_strings(const std::vector<std::string>& items) {
-  PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(items.size()));
-  if (!tuple) return or_none(nullptr);
-  for (size_t i = 0; i < items.size(); ++i) PyTuple_SET_ITEM(tuple, static_cast<Py_ssize_t>(i), from_string(items[i]));
-  return tuple;
+  std::vector<PyObject*> out;
+  out.reserve(items.size());
+  for (const std::string& item : items) out.push_back(from_string(item));
+  return tuple_of(out);
 }
 
-PyObject* tuple_of(std::initializer_list<PyObject*> items) {
-  PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(items.size()));
-  Py_ssize_t i = 0;
-  for (PyObject* item : items) {
-    if (!item) item = none();
-    if (tuple) PyTuple_SET_ITEM(tuple, i++, item);
-    else Py_DECREF(item);
+namespace {
+
+template <PyObject* (*New)(Py_ssize_t), void (*Set)(PyObject*, Py_ssize_t, PyObject*)>
+PyObject* sequence_of(std::span<PyObject* const> items) {
+  PyObject* sequence = New(static_cast<Py_ssize_t>(items.size()));
+  if (!sequence) {
+    for (PyObject* item : items) Py_XDECREF(item);
+    return or_none(nullptr);
   }
-  return or_none(tuple);
+  Py_ssize_t i = 0;
+  for (PyObject* item : items) Set(sequence, i++, item ? item : none());
+  return sequence;
 }
+
+void tuple_set(PyObject* t, Py_ssize_t i, PyObject* item) { PyTuple_SET_ITEM(t, i, item); }
+void list_set(PyObject* l, Py_ssize_t i, PyObject* item) { PyList_SET_ITEM(l, i, item); }
+
+}  // namespace
+
+PyObject* tuple_of(std::span<PyObject* const> items) { return sequence_of<PyTuple_New, tuple_set>(items); }
+PyObject* list_of(std::span<PyObject* const> items) { return sequence_of<PyList_New, list_set>(items); }
 
 }  // namespace convert

@@ -7,6 +7,8 @@
 #include <Python.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@ namespace convert {
 // int (a value outside 32 bits gives -1), float (truncated; NaN or out of range gives
 // -2147483648), bool (1 or 0).
 bool to_int(PyObject* value, int32_t& out);
+// Exact int only (no bool, no float), then as to_int: for ids, where 1.0 and True name nothing.
+bool to_exact_int(PyObject* value, int32_t& out);
 // float (rounded to 32 bits), int (out of 32 bits gives -1.0), bool (1.0 or 0.0).
 bool to_float(PyObject* value, float& out);
 // Exact str only: its UTF-8 bytes (surrogateescape) up to the first NUL.
@@ -39,6 +43,7 @@ public:
   Fields(PyObject* const* items, Py_ssize_t size) : items_(items), size_(items ? size : 0) {}
 
   Fields& integer(int32_t& out) { return field(to_int, out); }
+  Fields& exact_integer(int32_t& out) { return field(to_exact_int, out); }
   Fields& real(float& out) { return field(to_float, out); }
   Fields& text(std::string& out) { return field(to_exact_string, out); }
   Fields& any_text(std::string& out) { return field(to_text, out); }
@@ -53,7 +58,8 @@ public:
   }
 
   int count() const { return count_; }
-  // The item at `index` of the argument tuple, borrowed, or null.
+  // The item at `index` of the arguments, borrowed, or null: the one way bindings reach an
+  // argument that no pattern reads.
   PyObject* at(Py_ssize_t index) const;
   Py_ssize_t size() const { return size_; }
 
@@ -68,7 +74,7 @@ private:
 };
 
 // Result builders; each returns a new reference and never fails to the caller (on an
-// allocation failure the error is cleared and None is returned).
+// allocation failure the error is cleared and None is returned, so no error is left pending).
 PyObject* none();
 PyObject* from_int(int64_t value);
 PyObject* from_bool_long(bool value);  // the integers 1 and 0
@@ -78,8 +84,17 @@ PyObject* from_float(float value);
 PyObject* from_string(const std::string& bytes);
 PyObject* from_string(const char* bytes);
 PyObject* from_strings(const std::vector<std::string>& items);  // tuple of str
-// Tuple built from new references (stolen; a null item becomes None).
-PyObject* tuple_of(std::initializer_list<PyObject*> items);
+// The tuple builder: takes over the new references in `items` (a null item becomes None; all
+// are released when the tuple cannot be made).
+PyObject* tuple_of(std::span<PyObject* const> items);
+inline PyObject* tuple_of(std::initializer_list<PyObject*> items) {
+  return tuple_of(std::span<PyObject* const>(items.begin(), items.size()));
+}
+// The same for a list, where a function's result is a list.
+PyObject* list_of(std::span<PyObject* const> items);
+inline PyObject* list_of(std::initializer_list<PyObject*> items) {
+  return list_of(std::span<PyObject* const>(items.begin(), items.size()));
+}
 
 // Owned reference: RAII over a new reference.
 class Ref {

@@ -4,5 +4,5 @@
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {
-  return shell::run(argc, argv, {{"kr", kr::PyInit_kr}, {"qv", PyInit_qv}, {"sv", sv::PyInit_sv}});
+  return shell::run(argc, argv, {{"kr", kr::PyInit_kr}, {"qv", qv::PyInit_qv}, {"sv", sv::PyInit_sv}});
 }

@@ -123,3 +123,21 @@ show('rendermode', sv.rendermode())
     assert got["resolutions"] == "True"
     assert got["lastinput"] == "('', 0, '', 0, 0.0, '')"
     assert got["rendermode"] == "'fill'"
+
+
+# Ids given on their own take only an exact int; the integer rule's other forms name nothing.
+EXACT_INT_CASES = [
+    ("1", "('s', 'a', 'e', 1)"), ("2**31 - 1", "None"), ("2**100", "None"), ("-1", "None"),
+    ("1.0", "None"), ("True", "None"), ("IntSub(1)", "None"), ("'1'", "None"), ("None", "None"),
+]
+
+
+def test_exact_integer_rule(run_script):
+    body = "import qv\ne = ('s', 'a', 'e')\nqv.createstrand(e); qv.createstrand(e)\n"
+    body += "\n".join(f"show('x{n}', qv.strand(e, {expr}))" for n, (expr, _) in enumerate(EXACT_INT_CASES))
+    # createstrand takes the same rule: anything but an exact int gives the next free id.
+    body += "\nshow('made', (qv.createstrand(e, 7), qv.createstrand(e, 7.0), qv.createstrand(e, True)))"
+    got = run_cases(run_script, body)
+    for n, (expr, want) in enumerate(EXACT_INT_CASES):
+        assert got[f"x{n}"] == want, expr
+    assert got["made"] == "(('s', 'a', 'e', 7), ('s', 'a', 'e', 8), ('s', 'a', 'e', 9))"

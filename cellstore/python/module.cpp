@@ -11,8 +11,8 @@ using cellstore::Dir;
 using cellstore::Slice;
 using convert::Fields;
 
-PyObject* empty_tuple() { return PyTuple_New(0); }
-PyObject* empty_list() { return PyList_New(0); }
+PyObject* empty_tuple() { return convert::tuple_of({}); }
+PyObject* empty_list() { return convert::list_of({}); }
 
 PyObject* server_tuple(const cellstore::Server* s) { return convert::tuple_of({convert::from_string(s->name)}); }
 PyObject* account_tuple(const cellstore::Account* a) {
@@ -43,22 +43,12 @@ void live_cells(Slice* s, std::vector<Cell*>& out) {
   });
 }
 
-PyObject* list_of(std::vector<PyObject*>& items) {
-  PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(items.size()));
-  if (!tuple) {
-    for (PyObject* i : items) Py_DECREF(i);
-    return convert::none();
-  }
-  for (std::size_t i = 0; i < items.size(); ++i) PyTuple_SET_ITEM(tuple, static_cast<Py_ssize_t>(i), items[i]);
-  return tuple;
-}
-
 // ---- listing and lookup
 
 PyObject* servers(PyObject*, PyObject*) {
   std::vector<PyObject*> out;
   live_servers([&](cellstore::Server* s) { out.push_back(server_tuple(s)); });
-  return list_of(out);
+  return convert::tuple_of(out);
 }
 
 PyObject* accounts(PyObject*, PyObject* args) {
@@ -68,7 +58,7 @@ PyObject* accounts(PyObject*, PyObject* args) {
   auto add = [&](cellstore::Server* s) { live_accounts(s, [&](cellstore::Account* a) { out.push_back(account_tuple(a)); }); };
   if (names.empty()) live_servers(add);
   else if (cellstore::Server* s = cellstore::find_server(names[0])) add(s);
-  return list_of(out);
+  return convert::tuple_of(out);
 }
 
 PyObject* slices(PyObject*, PyObject* args) {
@@ -84,7 +74,7 @@ PyObject* slices(PyObject*, PyObject* args) {
   }
   std::vector<PyObject*> out;
   for (Slice* s : found) out.push_back(home_cell(s));
-  return list_of(out);
+  return convert::tuple_of(out);
 }
 
 PyObject* cells(PyObject*, PyObject* args) {
@@ -142,8 +132,11 @@ PyObject* cell(PyObject*, PyObject* args) {
 // ---- creation and destruction
 
 PyObject* createserver(PyObject*, PyObject* args) {
+  // The name leads the container address: the first argument when it is a tuple, else the
+  // arguments themselves.
+  PyObject* first = Fields(args).at(0);
   std::string name;
-  if (Fields(args).text(name).count() < 1) return convert::none();
+  if (Fields(first && PyTuple_CheckExact(first) ? first : args).text(name).count() < 1) return convert::none();
   return server_tuple(cellstore::create_server(name));
 }
 

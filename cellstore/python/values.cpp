@@ -173,19 +173,17 @@ bool prefixed_names(PyObject* args, std::size_t prefix, std::vector<std::string>
 
 PyObject* home_cell(Slice* slice) { return slice ? handle(cellstore::create_cell(slice, 0)) : convert::none(); }
 
-PyObject* handle_list(const std::vector<Cell*>& cells) {
-  PyObject* list = PyList_New(static_cast<Py_ssize_t>(cells.size()));
-  if (!list) return convert::none();
-  for (std::size_t i = 0; i < cells.size(); ++i) PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), handle(cells[i]));
-  return list;
+namespace {
+std::vector<PyObject*> handles(const std::vector<Cell*>& cells) {
+  std::vector<PyObject*> out;
+  out.reserve(cells.size());
+  for (Cell* c : cells) out.push_back(handle(c));
+  return out;
 }
+}  // namespace
 
-PyObject* handle_tuple(const std::vector<Cell*>& cells) {
-  PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(cells.size()));
-  if (!tuple) return convert::none();
-  for (std::size_t i = 0; i < cells.size(); ++i) PyTuple_SET_ITEM(tuple, static_cast<Py_ssize_t>(i), handle(cells[i]));
-  return tuple;
-}
+PyObject* handle_list(const std::vector<Cell*>& cells) { return convert::list_of(handles(cells)); }
+PyObject* handle_tuple(const std::vector<Cell*>& cells) { return convert::tuple_of(handles(cells)); }
 
 PyObject* signed_dimension(Cell* cell, cellstore::Dir dir) {
   if (!cell) return convert::none();

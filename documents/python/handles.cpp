@@ -25,13 +25,8 @@ bool read_handle(PyObject* value, Handle& h) {
   return true;
 }
 
-PyObject* arg(PyObject* args, Py_ssize_t i) {
-  return args && PyTuple_Check(args) && i < PyTuple_GET_SIZE(args) ? PyTuple_GET_ITEM(args, i)
-                                                                  : nullptr;
-}
-
 PyObject* spread(PyObject* args) {
-  PyObject* first = arg(args, 0);
+  PyObject* first = convert::Fields(args).at(0);
   return first && (PyTuple_Check(first) || PyList_Check(first)) ? first : args;
 }
 
@@ -103,19 +98,6 @@ PyObject* name(const std::string& s) { return convert::from_string(s); }
 PyObject* number(int64_t v) { return convert::from_int(v); }
 
 }  // namespace
-
-PyObject* tuple_from(const std::vector<PyObject*>& items) {
-  PyObject* t = PyTuple_New(static_cast<Py_ssize_t>(items.size()));
-  if (!t) {
-    PyErr_Clear();
-    for (PyObject* item : items) Py_XDECREF(item);
-    return convert::none();
-  }
-  for (size_t i = 0; i < items.size(); ++i) {
-    PyTuple_SET_ITEM(t, static_cast<Py_ssize_t>(i), items[i] ? items[i] : convert::none());
-  }
-  return t;
-}
 
 PyObject* server_handle(const Server& s) { return convert::tuple_of({name(s.name)}); }
 

@@ -4,7 +4,6 @@
 #include <Python.h>
 
 #include <string>
-#include <vector>
 
 #include "documents/documents.h"
 
@@ -23,8 +22,6 @@ struct Handle {
 bool read_handle(PyObject* value, Handle& h);
 // The first argument when it is a tuple or a list (or derived from either), else all of them.
 PyObject* spread(PyObject* args);
-// Argument `i`, borrowed, or null.
-PyObject* arg(PyObject* args, Py_ssize_t i);
 
 // Lookups by a read handle; none when the handle has too few elements or names nothing.
 documents::Server* server_of(const Handle& h);
@@ -49,7 +46,5 @@ PyObject* chunk_handle(const documents::Chunk& c);
 PyObject* strand_chunk_handle(const documents::Entry& e);
 PyObject* range_tuple(const documents::Range& r);
 PyObject* description(const documents::Edl& edl, const documents::Action& a);
-// A tuple that takes over the new references (a null one becomes None).
-PyObject* tuple_from(const std::vector<PyObject*>& items);
 
 }  // namespace qv

@@ -5,26 +5,24 @@
 #include "documents/python/handles.h"
 #include "scripting/convert.h"
 
+namespace qv {
 namespace {
 
 using namespace documents;
-using qv::arg;
-using qv::Handle;
-using qv::spread;
-using qv::store;
+using convert::Fields;
 
 template <class T, class F>
 PyObject* tuple_map(const std::vector<T>& items, F&& f) {
   std::vector<PyObject*> out;
   out.reserve(items.size());
   for (const T& item : items) out.push_back(f(item));
-  return qv::tuple_from(out);
+  return convert::tuple_of(out);
 }
 
-PyObject* empty_tuple() { return qv::tuple_from({}); }
+PyObject* empty_tuple() { return convert::tuple_of({}); }
 
 // The handle given by the spread rule, read; false when it is not a plain tuple.
-bool spread_handle(PyObject* args, Handle& h) { return qv::read_handle(spread(args), h); }
+bool spread_handle(PyObject* args, Handle& h) { return read_handle(spread(args), h); }
 
 // A name argument: a string, or the empty name for anything else.
 std::string name_arg(PyObject* value) {
@@ -34,15 +32,13 @@ std::string name_arg(PyObject* value) {
 }
 
 // An id argument for strand and clink lookups: an exact int other than -1.
-bool id_arg(PyObject* value, int32_t& id) {
-  return value && PyLong_CheckExact(value) && convert::to_int(value, id) && id != -1;
-}
+bool id_arg(PyObject* value, int32_t& id) { return convert::to_exact_int(value, id) && id != -1; }
 
 // A parent handle as the first argument (a tuple whose first `count` elements read) followed
 // by a name.
 bool parent_and_name(PyObject* args, int count, Handle& parent, std::string& child) {
-  if (!qv::read_handle(arg(args, 0), parent) || parent.count < count) return false;
-  child = name_arg(arg(args, 1));
+  if (!read_handle(Fields(args).at(0), parent) || parent.count < count) return false;
+  child = name_arg(Fields(args).at(1));
   return true;
 }
 
@@ -62,23 +58,23 @@ void each_account(const Handle& h, F&& f) {
 // The handle of a list function; its size chooses the scope, `deepest` elements at most.
 bool list_scope(PyObject* args, int deepest, Handle& h) {
   PyObject* handle = spread(args);
-  if (!qv::read_handle(handle, h)) return false;
+  if (!read_handle(handle, h)) return false;
   const Py_ssize_t size = PyTuple_GET_SIZE(handle);
   return size <= deepest && h.count == size;
 }
 
 PyObject* servers(PyObject*, PyObject*) {
   std::vector<PyObject*> out;
-  for (auto& [n, s] : store().servers) out.push_back(qv::server_handle(*s));
-  return qv::tuple_from(out);
+  for (auto& [n, s] : store().servers) out.push_back(server_handle(*s));
+  return convert::tuple_of(out);
 }
 
 PyObject* accounts(PyObject*, PyObject* args) {
   Handle h;
   if (!list_scope(args, 1, h)) return empty_tuple();
   std::vector<PyObject*> out;
-  each_account(h, [&](Account& a) { out.push_back(qv::account_handle(a)); });
-  return qv::tuple_from(out);
+  each_account(h, [&](Account& a) { out.push_back(account_handle(a)); });
+  return convert::tuple_of(out);
 }
 
 PyObject* permascrolls(PyObject*, PyObject* args) {
@@ -86,9 +82,9 @@ PyObject* permascrolls(PyObject*, PyObject* args) {
   if (!list_scope(args, 2, h)) return empty_tuple();
   std::vector<PyObject*> out;
   each_account(h, [&](Account& a) {
-    for (auto& [n, p] : a.permascrolls) out.push_back(qv::permascroll_handle(*p));
+    for (auto& [n, p] : a.permascrolls) out.push_back(permascroll_handle(*p));
   });
-  return qv::tuple_from(out);
+  return convert::tuple_of(out);
 }
 
 PyObject* edls(PyObject*, PyObject* args) {
@@ -96,9 +92,9 @@ PyObject* edls(PyObject*, PyObject* args) {
   if (!list_scope(args, 2, h)) return empty_tuple();
   std::vector<PyObject*> out;
   each_account(h, [&](Account& a) {
-    for (auto& [n, e] : a.edls) out.push_back(qv::edl_handle(*e));
+    for (auto& [n, e] : a.edls) out.push_back(edl_handle(*e));
   });
-  return qv::tuple_from(out);
+  return convert::tuple_of(out);
 }
 
 template <class F>
@@ -116,10 +112,10 @@ PyObject* strands(PyObject*, PyObject* args) {
   std::vector<PyObject*> out;
   each_edl(h, [&](Edl& e) {
     for (auto& [id, s] : e.strands) {
-      if (!s.destroyed) out.push_back(qv::strand_handle(s));
+      if (!s.destroyed) out.push_back(strand_handle(s));
     }
   });
-  return qv::tuple_from(out);
+  return convert::tuple_of(out);
 }
 
 PyObject* clinks(PyObject*, PyObject* args) {
@@ -128,60 +124,60 @@ PyObject* clinks(PyObject*, PyObject* args) {
   std::vector<PyObject*> out;
   each_edl(h, [&](Edl& e) {
     for (auto& [id, k] : e.clinks) {
-      if (!k.destroyed) out.push_back(qv::clink_handle(k));
+      if (!k.destroyed) out.push_back(clink_handle(k));
     }
   });
-  return qv::tuple_from(out);
+  return convert::tuple_of(out);
 }
 
 // ---- getting one object
 
 PyObject* server(PyObject*, PyObject* args) {
   Handle h;
-  Server* s = spread_handle(args, h) ? qv::server_of(h) : nullptr;
-  PyObject* first = arg(args, 0);
+  Server* s = spread_handle(args, h) ? server_of(h) : nullptr;
+  PyObject* first = Fields(args).at(0);
   if (!s && first && !PyUnicode_CheckExact(first)) s = store().find_server("");
-  return s ? qv::server_handle(*s) : convert::none();
+  return s ? server_handle(*s) : convert::none();
 }
 
 Account* find_account(PyObject* args) {
   Handle h;
   std::string child;
   if (spread_handle(args, h) && h.count >= 2) {
-    if (Account* a = qv::account_of(h)) return a;
+    if (Account* a = account_of(h)) return a;
   }
   if (!parent_and_name(args, 1, h, child)) return nullptr;
-  Server* s = qv::server_of(h);
+  Server* s = server_of(h);
   return s ? s->find_account(child) : nullptr;
 }
 
 PyObject* account(PyObject*, PyObject* args) {
   Account* a = find_account(args);
-  return a ? qv::account_handle(*a) : convert::none();
+  return a ? account_handle(*a) : convert::none();
 }
 
 PyObject* permascroll(PyObject*, PyObject* args) {
   Handle h;
   if (spread_handle(args, h)) {
-    if (Permascroll* p = qv::permascroll_of(h)) return qv::permascroll_handle(*p);
+    if (Permascroll* p = permascroll_of(h)) return permascroll_handle(*p);
   }
   std::string child;
   if (!parent_and_name(args, 2, h, child)) return convert::none();
-  Account* a = qv::account_of(h);
+  Account* a = account_of(h);
   Permascroll* p = a ? a->find_permascroll(child) : nullptr;
-  return p ? qv::permascroll_handle(*p) : convert::none();
+  return p ? permascroll_handle(*p) : convert::none();
 }
 
 PyObject* edl(PyObject*, PyObject* args) {
   Handle h;
   if (spread_handle(args, h)) {
-    if (Edl* e = qv::edl_of(h)) return qv::edl_handle(*e);
+    if (Edl* e = edl_of(h)) return edl_handle(*e);
   }
   std::string child;
   if (!parent_and_name(args, 2, h, child)) return convert::none();
-  Account* a = qv::account_of(h);
+  Account* a = account_of(h);
   Edl* e = a ? a->find_edl(child) : nullptr;
-  return e ? qv::edl_handle(*e) : convert::none();
+  return e ? edl_handle(*e) : convert::none();
 }
 
 // A full strand or clink handle, or an EDL handle and an id other than -1.
@@ -190,48 +186,48 @@ auto* member(PyObject* args, Find&& find) {
   Handle h;
   decltype(find(std::declval<Edl&>(), 0)) found = nullptr;
   if (spread_handle(args, h) && h.count >= 4) {
-    if (Edl* e = qv::edl_of(h)) found = find(*e, h.numbers[0]);
+    if (Edl* e = edl_of(h)) found = find(*e, h.numbers[0]);
   }
   int32_t id = 0;
-  if (!found && qv::read_handle(arg(args, 0), h) && h.count >= 3 && id_arg(arg(args, 1), id)) {
-    if (Edl* e = qv::edl_of(h)) found = find(*e, id);
+  if (!found && read_handle(Fields(args).at(0), h) && h.count >= 3 && id_arg(Fields(args).at(1), id)) {
+    if (Edl* e = edl_of(h)) found = find(*e, id);
   }
   return found;
 }
 
 PyObject* strand(PyObject*, PyObject* args) {
   Strand* s = member(args, [](Edl& e, int32_t id) { return e.live_strand(id); });
-  return s ? qv::strand_handle(*s) : convert::none();
+  return s ? strand_handle(*s) : convert::none();
 }
 
 PyObject* clink(PyObject*, PyObject* args) {
   Clink* k = member(args, [](Edl& e, int32_t id) { return e.live_clink(id); });
-  return k ? qv::clink_handle(*k) : convert::none();
+  return k ? clink_handle(*k) : convert::none();
 }
 
 PyObject* chunk(PyObject*, PyObject* args) {
-  PyObject* handle = PyTuple_GET_SIZE(args) == 1 ? arg(args, 0) : args;
+  PyObject* handle = Fields(args).size() == 1 ? Fields(args).at(0) : args;
   Handle h;
-  if (!qv::read_handle(handle, h)) return convert::none();
+  if (!read_handle(handle, h)) return convert::none();
   const Py_ssize_t size = PyTuple_GET_SIZE(handle);
   const Chunk* c = nullptr;
   if (size == 5) {
-    c = qv::chunk_of(h);
+    c = chunk_of(h);
   } else if (size == 6 && h.count == 6) {
-    Strand* s = qv::strand_of(h);
+    Strand* s = strand_of(h);
     const Entry* e = s ? resolve_strand_chunk(*s, h.numbers[1], h.numbers[2]) : nullptr;
     c = e ? e->chunk : nullptr;
   }
-  return c ? qv::chunk_handle(*c) : convert::none();
+  return c ? chunk_handle(*c) : convert::none();
 }
 
 // ---- creating
 
 PyObject* createserver(PyObject*, PyObject* args) {
-  if (PyTuple_GET_SIZE(args) == 0) return convert::none();
+  if (Fields(args).size() == 0) return convert::none();
   Handle h;
   const bool named = spread_handle(args, h) && h.count >= 1;
-  return qv::server_handle(store().get_server(named ? h.names[0] : std::string()));
+  return server_handle(store().get_server(named ? h.names[0] : std::string()));
 }
 
 // The server and account names of a full account handle, or a server handle and a name.
@@ -250,7 +246,7 @@ bool account_names(PyObject* args, std::string& server, std::string& account) {
 PyObject* createaccount(PyObject*, PyObject* args) {
   std::string s, a;
   if (!account_names(args, s, a)) return convert::none();
-  return qv::account_handle(store().get_server(s).get_account(a));
+  return account_handle(store().get_server(s).get_account(a));
 }
 
 // The account (created) and the name of a full permascroll or EDL handle, or of an account
@@ -268,13 +264,13 @@ Account* creating_in_account(PyObject* args, std::string& child) {
 PyObject* createpermascroll(PyObject*, PyObject* args) {
   std::string child;
   Account* a = creating_in_account(args, child);
-  return a ? qv::permascroll_handle(a->get_permascroll(child)) : convert::none();
+  return a ? permascroll_handle(a->get_permascroll(child)) : convert::none();
 }
 
 PyObject* createedl(PyObject*, PyObject* args) {
   std::string child;
   Account* a = creating_in_account(args, child);
-  return a ? qv::edl_handle(a->get_edl(child)) : convert::none();
+  return a ? edl_handle(a->get_edl(child)) : convert::none();
 }
 
 Edl& created_edl(const Handle& h) {
@@ -284,30 +280,29 @@ Edl& created_edl(const Handle& h) {
 PyObject* createstrand(PyObject*, PyObject* args) {
   Handle h;
   if (spread_handle(args, h) && h.count >= 4) {
-    return qv::strand_handle(get_or_create_strand(created_edl(h), h.numbers[0]));
+    return strand_handle(get_or_create_strand(created_edl(h), h.numbers[0]));
   }
-  if (!qv::read_handle(arg(args, 0), h) || h.count < 3) return convert::none();
-  PyObject* given = arg(args, 1);
+  if (!read_handle(Fields(args).at(0), h) || h.count < 3) return convert::none();
   int32_t id = -1;
-  if (!given || !PyLong_CheckExact(given) || !convert::to_int(given, id)) id = -1;
-  return qv::strand_handle(get_or_create_strand(created_edl(h), id));
+  if (!convert::to_exact_int(Fields(args).at(1), id)) id = -1;
+  return strand_handle(get_or_create_strand(created_edl(h), id));
 }
 
 PyObject* createclink(PyObject*, PyObject* args) {
   Handle h;
   if (spread_handle(args, h) && h.count >= 4) {
-    return qv::clink_handle(get_or_create_clink(created_edl(h), h.numbers[0]));
+    return clink_handle(get_or_create_clink(created_edl(h), h.numbers[0]));
   }
-  if (!qv::read_handle(arg(args, 0), h) || h.count < 3) return convert::none();
+  if (!read_handle(Fields(args).at(0), h) || h.count < 3) return convert::none();
   int32_t id = -1;
-  PyObject* type_arg = arg(args, 1);
-  if (id_arg(type_arg, id)) type_arg = arg(args, 2);
+  PyObject* type_arg = Fields(args).at(1);
+  if (id_arg(type_arg, id)) type_arg = Fields(args).at(2);
   else id = -1;
   std::string type;
   if (type_arg && !convert::to_text(type_arg, type)) type.clear();
   Clink& k = get_or_create_clink(created_edl(h), id);
   if (!type.empty()) set_type(k, type);
-  return qv::clink_handle(k);
+  return clink_handle(k);
 }
 
 // ---- destroying
@@ -320,31 +315,31 @@ PyObject* destroyserver(PyObject*, PyObject* args) {
 
 PyObject* destroyaccount(PyObject*, PyObject* args) {
   Handle h;
-  Server* s = spread_handle(args, h) && h.count >= 2 ? qv::server_of(h) : nullptr;
+  Server* s = spread_handle(args, h) && h.count >= 2 ? server_of(h) : nullptr;
   return convert::from_bool(s && s->destroy_account(h.names[1]));
 }
 
 PyObject* destroypermascroll(PyObject*, PyObject* args) {
   Handle h;
-  Account* a = spread_handle(args, h) && h.count >= 3 ? qv::account_of(h) : nullptr;
+  Account* a = spread_handle(args, h) && h.count >= 3 ? account_of(h) : nullptr;
   return convert::from_bool(a && a->destroy_permascroll(h.names[2]));
 }
 
 PyObject* destroyedl(PyObject*, PyObject* args) {
   Handle h;
-  Account* a = spread_handle(args, h) && h.count >= 3 ? qv::account_of(h) : nullptr;
+  Account* a = spread_handle(args, h) && h.count >= 3 ? account_of(h) : nullptr;
   return convert::from_bool(a && a->destroy_edl(h.names[2]));
 }
 
 PyObject* destroystrand(PyObject*, PyObject* args) {
   Handle h;
-  Edl* e = spread_handle(args, h) && h.count >= 4 ? qv::edl_of(h) : nullptr;
+  Edl* e = spread_handle(args, h) && h.count >= 4 ? edl_of(h) : nullptr;
   return convert::from_bool(e && destroy_strand(*e, h.numbers[0]));
 }
 
 PyObject* destroyclink(PyObject*, PyObject* args) {
   Handle h;
-  Edl* e = spread_handle(args, h) && h.count >= 4 ? qv::edl_of(h) : nullptr;
+  Edl* e = spread_handle(args, h) && h.count >= 4 ? edl_of(h) : nullptr;
   return convert::from_bool(e && destroy_clink(*e, h.numbers[0]));
 }
 
@@ -352,54 +347,54 @@ PyObject* destroyclink(PyObject*, PyObject* args) {
 
 Strand* strand_arg(PyObject* args) {
   Handle h;
-  return qv::read_handle(arg(args, 0), h) ? qv::strand_of(h) : nullptr;
+  return read_handle(Fields(args).at(0), h) ? strand_of(h) : nullptr;
 }
 
 Clink* clink_arg(PyObject* args) {
   Handle h;
-  return qv::read_handle(arg(args, 0), h) ? qv::clink_of(h) : nullptr;
+  return read_handle(Fields(args).at(0), h) ? clink_of(h) : nullptr;
 }
 
 PyObject* ranges(PyObject*, PyObject* args) {
   Strand* s = strand_arg(args);
   if (!s) return empty_tuple();
   int32_t first = 0, second = -1;
-  if (!convert::to_int(arg(args, 1), first)) first = 0;
-  if (!convert::to_int(arg(args, 2), second)) second = -1;
-  return tuple_map(strand_ranges(*s, first, second), qv::range_tuple);
+  if (!convert::to_int(Fields(args).at(1), first)) first = 0;
+  if (!convert::to_int(Fields(args).at(2), second)) second = -1;
+  return tuple_map(strand_ranges(*s, first, second), range_tuple);
 }
 
 PyObject* chunks(PyObject*, PyObject* args) {
   std::vector<Chunk*> found;
-  if (!collect(store(), qv::read_source(arg(args, 0)), found)) return empty_tuple();
-  return tuple_map(found, [](const Chunk* c) { return qv::chunk_handle(*c); });
+  if (!collect(store(), read_source(Fields(args).at(0)), found)) return empty_tuple();
+  return tuple_map(found, [](const Chunk* c) { return chunk_handle(*c); });
 }
 
 PyObject* value(PyObject*, PyObject* args) {
   std::vector<Chunk*> found;
-  collect(store(), qv::read_source(arg(args, 0)), found);
+  collect(store(), read_source(Fields(args).at(0)), found);
   return convert::from_string(text(found));
 }
 
 PyObject* strandchunks(PyObject*, PyObject* args) {
   Handle h;
-  if (!qv::read_handle(arg(args, 0), h)) return empty_tuple();
+  if (!read_handle(Fields(args).at(0), h)) return empty_tuple();
   std::vector<PyObject*> out;
-  if (const Chunk* c = qv::chunk_of(h)) {
-    for (const Entry* e = c->uses; e; e = e->next_use) out.push_back(qv::strand_chunk_handle(*e));
-  } else if (Strand* s = qv::strand_of(h)) {
-    s->content.for_each([&](const Entry& e) { out.push_back(qv::strand_chunk_handle(e)); });
+  if (const Chunk* c = chunk_of(h)) {
+    for (const Entry* e = c->uses; e; e = e->next_use) out.push_back(strand_chunk_handle(*e));
+  } else if (Strand* s = strand_of(h)) {
+    s->content.for_each([&](const Entry& e) { out.push_back(strand_chunk_handle(e)); });
   }
-  return qv::tuple_from(out);
+  return convert::tuple_of(out);
 }
 
 PyObject* insert(PyObject*, PyObject* args) {
   Strand* s = strand_arg(args);
   int32_t p = 0;
-  if (!s || !convert::to_int(arg(args, 1), p)) return convert::none();
+  if (!s || !convert::to_int(Fields(args).at(1), p)) return convert::none();
   std::vector<Source> sources;
-  for (Py_ssize_t i = 2; i < PyTuple_GET_SIZE(args); ++i) {
-    sources.push_back(qv::read_source(arg(args, i)));
+  for (Py_ssize_t i = 2; i < Fields(args).size(); ++i) {
+    sources.push_back(read_source(Fields(args).at(i)));
   }
   documents::insert(store(), *s, p, sources);
   return convert::none();
@@ -408,7 +403,7 @@ PyObject* insert(PyObject*, PyObject* args) {
 PyObject* remove(PyObject*, PyObject* args) {
   Strand* s = strand_arg(args);
   int32_t begin = 0, end = 0;
-  if (s && convert::to_int(arg(args, 1), begin) && convert::to_int(arg(args, 2), end)) {
+  if (s && convert::to_int(Fields(args).at(1), begin) && convert::to_int(Fields(args).at(2), end)) {
     documents::remove(*s, begin, end);
   }
   return convert::none();
@@ -416,23 +411,23 @@ PyObject* remove(PyObject*, PyObject* args) {
 
 PyObject* append(PyObject*, PyObject* args) {
   Handle h;
-  Permascroll* p = qv::read_handle(arg(args, 0), h) ? qv::permascroll_of(h) : nullptr;
+  Permascroll* p = read_handle(Fields(args).at(0), h) ? permascroll_of(h) : nullptr;
   std::string text;
-  if (!p || !convert::to_text(arg(args, 1), text)) return convert::none();
+  if (!p || !convert::to_text(Fields(args).at(1), text)) return convert::none();
   const Chunk* c = documents::append(*p, text);
-  return c ? qv::chunk_handle(*c) : convert::none();
+  return c ? chunk_handle(*c) : convert::none();
 }
 
 // ---- clinks
 
 PyObject* clinks_of_chunk(PyObject* args, Side side) {
   Handle h;
-  const Chunk* c = qv::read_handle(arg(args, 0), h) ? qv::chunk_of(h) : nullptr;
+  const Chunk* c = read_handle(Fields(args).at(0), h) ? chunk_of(h) : nullptr;
   if (!c) return empty_tuple();
   std::string type;
-  const bool filtered = convert::to_exact_string(arg(args, 1), type);
+  const bool filtered = convert::to_exact_string(Fields(args).at(1), type);
   return tuple_map(clinks_of(*c, side, filtered ? &type : nullptr),
-                   [](const Clink* k) { return qv::clink_handle(*k); });
+                   [](const Clink* k) { return clink_handle(*k); });
 }
 
 PyObject* fromclinks(PyObject*, PyObject* args) { return clinks_of_chunk(args, Side::from); }
@@ -446,14 +441,14 @@ PyObject* type(PyObject*, PyObject* args) {
 PyObject* settype(PyObject*, PyObject* args) {
   Clink* k = clink_arg(args);
   std::string text;
-  if (k && convert::to_text(arg(args, 1), text)) set_type(*k, text);
+  if (k && convert::to_text(Fields(args).at(1), text)) set_type(*k, text);
   return convert::none();
 }
 
 PyObject* chunks_of_clink(PyObject* args, Side side) {
   const Clink* k = clink_arg(args);
   if (!k) return empty_tuple();
-  return tuple_map(ends(*k, side), [](const Chunk* c) { return qv::chunk_handle(*c); });
+  return tuple_map(ends(*k, side), [](const Chunk* c) { return chunk_handle(*c); });
 }
 
 PyObject* fromchunks(PyObject*, PyObject* args) { return chunks_of_clink(args, Side::from); }
@@ -463,8 +458,8 @@ PyObject* ranges_of_clink(PyObject* args, Side side) {
   const Clink* k = clink_arg(args);
   if (!k) return empty_tuple();
   std::string filter;
-  if (!convert::to_exact_string(arg(args, 1), filter)) filter.clear();
-  return tuple_map(clink_ranges(*k, side, &filter), qv::range_tuple);
+  if (!convert::to_exact_string(Fields(args).at(1), filter)) filter.clear();
+  return tuple_map(clink_ranges(*k, side, &filter), range_tuple);
 }
 
 PyObject* fromranges(PyObject*, PyObject* args) { return ranges_of_clink(args, Side::from); }
@@ -472,7 +467,7 @@ PyObject* toranges(PyObject*, PyObject* args) { return ranges_of_clink(args, Sid
 
 PyObject* change_ends(PyObject* args, Side side, bool adding) {
   if (Clink* k = clink_arg(args)) {
-    const Source source = qv::read_source(arg(args, 1));
+    const Source source = read_source(Fields(args).at(1));
     if (adding) add_ends(store(), *k, side, source);
     else remove_ends(store(), *k, side, source);
   }
@@ -488,19 +483,19 @@ PyObject* removeto(PyObject*, PyObject* args) { return change_ends(args, Side::t
 
 Edl* edl_arg(PyObject* args) {
   Handle h;
-  return qv::read_handle(arg(args, 0), h) ? qv::edl_of(h) : nullptr;
+  return read_handle(Fields(args).at(0), h) ? edl_of(h) : nullptr;
 }
 
 PyObject* undo(PyObject*, PyObject* args) {
   Edl* e = edl_arg(args);
   const Action* a = e ? documents::undo(*e) : nullptr;
-  return a ? qv::description(*e, *a) : convert::none();
+  return a ? description(*e, *a) : convert::none();
 }
 
 PyObject* redo(PyObject*, PyObject* args) {
   Edl* e = edl_arg(args);
   const Action* a = e ? documents::redo(*e) : nullptr;
-  return a ? qv::description(*e, *a) : convert::none();
+  return a ? description(*e, *a) : convert::none();
 }
 
 PyObject* mark(PyObject*, PyObject* args) {
@@ -512,7 +507,7 @@ PyObject* mark(PyObject*, PyObject* args) {
 
 std::string file_arg(PyObject* args, const std::string& fallback) {
   std::string name;
-  return convert::to_exact_string(arg(args, 1), name) ? name : fallback;
+  return convert::to_exact_string(Fields(args).at(1), name) ? name : fallback;
 }
 
 PyObject* saveedl(PyObject*, PyObject* args) {
@@ -522,7 +517,7 @@ PyObject* saveedl(PyObject*, PyObject* args) {
 
 PyObject* savepermascroll(PyObject*, PyObject* args) {
   Handle h;
-  if (const Permascroll* p = qv::read_handle(arg(args, 0), h) ? qv::permascroll_of(h) : nullptr) {
+  if (const Permascroll* p = read_handle(Fields(args).at(0), h) ? permascroll_of(h) : nullptr) {
     save_permascroll(*p, file_arg(args, p->name));
   }
   return convert::none();
@@ -606,3 +601,5 @@ PyModuleDef module = {PyModuleDef_HEAD_INIT, "qv", nullptr, -1, methods,
 }  // namespace
 
 PyObject* PyInit_qv() { return PyModule_Create(&module); }
+
+}  // namespace qv

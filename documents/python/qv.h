@@ -3,5 +3,9 @@
 
 #include <Python.h>
 
+namespace qv {
+
 // Module init for PyImport_AppendInittab.
 PyObject* PyInit_qv();
+
+}  // namespace qv

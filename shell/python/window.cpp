@@ -42,18 +42,10 @@ PyObject* togglecursor(PyObject*, PyObject* const*, Py_ssize_t) {
 }
 
 PyObject* resolutions(PyObject*, PyObject* const*, Py_ssize_t) {
-  const auto& modes = shell::app().display_modes;
-  PyObject* out = PyTuple_New(static_cast<Py_ssize_t>(modes.size()));
-  if (!out) return convert::tuple_of({});
-  for (size_t i = 0; i < modes.size(); ++i) {
-    PyObject* pair = PyList_New(2);
-    if (pair) {
-      PyList_SET_ITEM(pair, 0, convert::from_int(modes[i].first));
-      PyList_SET_ITEM(pair, 1, convert::from_int(modes[i].second));
-    }
-    PyTuple_SET_ITEM(out, static_cast<Py_ssize_t>(i), pair ? pair : convert::none());
-  }
-  return out;
+  std::vector<PyObject*> modes;
+  for (auto [width, height] : shell::app().display_modes)
+    modes.push_back(convert::list_of({convert::from_int(width), convert::from_int(height)}));
+  return convert::tuple_of(modes);
 }
 
 PyObject* setrendermode(PyObject*, PyObject* const* args, Py_ssize_t nargs) {

@@ -49,3 +49,38 @@ show('log', (kr.undo(), kr.redo(5), kr.mark(), kr.saveslicelog(), kr.saveslice()
     assert value(got, "ranks") == (None, None, [], None, None, None)
     assert value(got, "dims") == ([], None, None, None)
     assert value(got, "log") == (None, None, None, None, None, None, None, None)
+
+
+# A failed allocation at any point of a call gives the fallback and leaves no error pending: a
+# function that returned a value with an error still set would fail with SystemError.
+def test_running_out_of_memory_leaves_no_error_pending(run_script):
+    got, run = run_kr(run_script, """
+import _testcapi
+for s in ('m1', 'm2', 'm3'):
+    kr.createcell(kr.createslice(s, 'a', 'x'), 'v')
+h = kr.createcell(kr.createslice('m1', 'a', 'x'), 'w')
+d = kr.createdimkey('d.mem')
+kr.append(h, d, 'p', 'q', 'r')
+calls = [('servers', ()), ('accounts', ()), ('slices', ()), ('cells', ()), ('rank', (h, d)),
+         ('following', (h, d)), ('clones', (h,)), ('dimkeys', ()), ('dimkeys', (h,)),
+         ('undo', (h,)), ('redo', (h,)), ('reverse', ('d.mem',)), ('value', (h,))]
+pending = []
+completed = 0
+for name, args in calls:
+    for failing in range(40):
+        _testcapi.set_nomemory(failing, failing + 1)
+        try:
+            getattr(kr, name)(*args)
+            completed += 1
+        except MemoryError:
+            pass  # the interpreter's own allocation around the call
+        except SystemError as e:
+            pending.append((name, failing, str(e)))
+        finally:
+            _testcapi.remove_mem_hooks()
+show('pending', pending)
+show('completed', completed > 0)
+""")
+    assert value(got, "pending") == []
+    assert value(got, "completed") is True
+    assert run.status == 0
