@@ -19,7 +19,9 @@ std::string read_file(const std::string& path) {
 }
 
 std::string slice_log(const Slice* s) {
-  std::string path = ::testing::TempDir() + "/log_test.slicelog";
+  // A file per test: the tests run as processes side by side.
+  std::string path = ::testing::TempDir() + "/log_test." +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".slicelog";
   EXPECT_TRUE(write_slice_log(s, &path));
   return read_file(path);
 }
