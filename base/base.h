@@ -30,10 +30,13 @@ void log_write(std::string_view text, bool start_new_file = false);
 // ---- Atomic file writer (atomic_file.cpp)
 
 // A replacement of the file at `path` written in steps: the bytes go to a temporary file in the
-// target's directory, which `commit` syncs and renames over the target. Until then, and after
-// any failure, the target is as it was; the temporary file never outlives the writer. A
-// replaced regular file keeps its mode; a new file (or one replacing anything else) gets the
-// mode the umask gives new files.
+// target's directory, which `commit` syncs and renames over the target, then syncs the
+// directory. Until then, and after any failure, the target is as it was; the temporary file
+// never outlives the writer. A symbolic link is written through: the file it names is replaced
+// and the link stays. A replaced regular file keeps its mode; a new file (or one replacing
+// anything else) gets the mode the umask gives new files. Temporaries of the same target left
+// by processes that no longer run (killed saves) are removed. The first failure is logged once:
+// "WARNING Could not save 'F': REASON".
 class AtomicFile {
 public:
   explicit AtomicFile(const std::string& path);
@@ -50,9 +53,11 @@ public:
   bool commit();
 
 private:
+  void fail(int error);
   void discard();
 
   std::string path_;
+  std::string target_;
   std::string temporary_;
   int fd_ = -1;
   bool failed_ = false;

@@ -256,7 +256,7 @@ Slice* dimension_slice();
 
 // Id -1 takes the next automatic id. A live cell with the id is returned unchanged; otherwise
 // the destroyed record with the id is revived, or a new one made; its creation and the value
-// (when not empty) are logged. Null without a slice.
+// (when not empty) are logged. Null without a slice, and for -1 once the largest id is taken.
 Cell* create_cell(Slice* slice, int32_t id, std::string_view value = {});
 Cell* find_cell(const Slice* slice, int32_t id);
 // Disconnects the cell everywhere, empties it and flags it destroyed, all logged. False when no
@@ -372,8 +372,11 @@ void mark(Slice* slice);
 // Destroys every cell, discards the log (giving back its references, freeing nodes nothing
 // names) and resets the last id. Not undoable.
 void clear_slice(Slice* slice);
+// The part of a slice's name after its last "/": default file names made from it stay in the
+// current directory, whatever a file named the slice.
+std::string file_stem(const Slice& slice);
 // Writes one line per record ("CREATE 1", "EDIT 0 (abc)", ...) to `path`, or to
-// "<slice name>.slicelog" when `path` is null. False when the file cannot be written.
+// "<file stem>.slicelog" when `path` is null. False when the file cannot be written.
 bool write_slice_log(const Slice* slice, const std::string* path);
 // The text an edit record inserts or removes.
 std::string_view record_text(const Slice* slice, const LogRecord& record);

@@ -129,6 +129,8 @@ const LogRecord* redo(Slice* slice) {
   return &r;
 }
 
+std::string file_stem(const Slice& slice) { return slice.name.substr(slice.name.rfind('/') + 1); }
+
 void mark(Slice* slice) {
   if (!slice || (!slice->log.empty() && slice->log.back().kind == RecordKind::mark)) return;
   log(slice, LogRecord{});
@@ -187,7 +189,7 @@ bool write_slice_log(const Slice* slice, const std::string* path) {
         break;
     }
   }
-  return base::replace_file(path ? *path : slice->name + ".slicelog", out);
+  return base::replace_file(path ? *path : file_stem(*slice) + ".slicelog", out);
 }
 
 }  // namespace cellstore

@@ -112,6 +112,7 @@ Cell* brek(Cell* cell, Cell* dim, Dir dir, std::span<const RankValue> values) {
   Cell* prev = cell;
   for (const RankValue& v : values) {
     Cell* c = take(v, prev->slice);
+    if (!c) break;  // no automatic id left in the slice
     RankNode* at = position_for(prev, dim);
     RankNode* placed = position_for(c, dim);
     if (dir == Dir::pos) link(placed, at);
@@ -126,6 +127,7 @@ Cell* insert(Cell* cell, Cell* dim, Dir dir, std::span<const RankValue> values) 
   RankNode* prev = position_for(cell, dim);
   for (const RankValue& v : or_one_empty(values)) {
     RankNode* n = position_for(take(v, cell->slice), dim);
+    if (!n) break;  // no automatic id left in the slice
     if (dir == Dir::pos) attach_under(n, prev);
     else insert_before(n, prev);
     prev = n;
@@ -139,6 +141,7 @@ Cell* append(Cell* cell, Cell* dim, Dir dir, std::span<const RankValue> values) 
   start = dir == Dir::pos ? start->rank->tail : start->rank->head;
   for (const RankValue& v : or_one_empty(values)) {
     RankNode* n = position_for(take(v, cell->slice), dim);
+    if (!n) break;  // no automatic id left in the slice
     if (dir == Dir::pos) attach_under(n, start);
     else insert_before(n, start);
     start = n;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace cellstore {
 namespace {
@@ -158,7 +159,11 @@ Slice* dimension_slice() { return default_chain_slice("0.db"); }
 Cell* create_cell(Slice* slice, int32_t id, std::string_view value) {
   if (!slice) return nullptr;
   settle(slice);
-  if (id == -1) id = slice->last_id + 1;
+  if (id == -1) {
+    // Past the largest id there is no automatic one: never wrap onto a cell that exists.
+    if (slice->last_id == std::numeric_limits<int32_t>::max()) return nullptr;
+    id = slice->last_id + 1;
+  }
   bool made;
   Cell* c = slice->cells.find_or_insert(
       id,

@@ -156,6 +156,10 @@ PyObject* or_none(PyObject* result) {
 }  // namespace
 
 PyObject* none() { Py_RETURN_NONE; }
+PyObject* empty_tuple() { return tuple_of({}); }
+PyObject* empty_list() { return list_of({}); }
+PyObject* empty_string() { return from_string(""); }
+PyObject* false_result() { return from_bool(false); }
 PyObject* from_int(int64_t value) { return or_none(PyLong_FromLongLong(value)); }
 PyObject* from_bool_long(bool value) { return from_int(value ? 1 : 0); }
 PyObject* from_bool(bool value) { return PyBool_FromLong(value); }

@@ -96,6 +96,31 @@ inline PyObject* list_of(std::initializer_list<PyObject*> items) {
   return list_of(std::span<PyObject* const>(items.begin(), items.size()));
 }
 
+// A binding function run so that no C++ exception leaves it: one (a failed allocation included)
+// gives `Fallback()` with no error pending. For the function tables of kr, qv and sv.
+template <PyObject* (*Body)(PyObject*, PyObject*), PyObject* (*Fallback)() = none>
+PyObject* guarded(PyObject* self, PyObject* args) noexcept {
+  try {
+    return Body(self, args);
+  } catch (...) {
+    PyErr_Clear();
+    return Fallback();
+  }
+}
+template <PyObject* (*Body)(PyObject*, PyObject* const*, Py_ssize_t), PyObject* (*Fallback)() = none>
+PyObject* guarded_fast(PyObject* self, PyObject* const* args, Py_ssize_t nargs) noexcept {
+  try {
+    return Body(self, args, nargs);
+  } catch (...) {
+    PyErr_Clear();
+    return Fallback();
+  }
+}
+PyObject* empty_tuple();
+PyObject* empty_list();
+PyObject* empty_string();
+PyObject* false_result();
+
 // Owned reference: RAII over a new reference.
 class Ref {
 public:

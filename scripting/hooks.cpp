@@ -11,7 +11,7 @@ convert::Ref& slot(Hook hook) { return hooks[static_cast<size_t>(hook)]; }
 }  // namespace
 
 PyObject* set_hook(Hook hook, PyObject* code) {
-  slot(hook) = code && PyCode_Check(code) ? convert::Ref::borrow(code) : convert::Ref();
+  slot(hook) = code && PyCode_Check(code) && runnable(code) ? convert::Ref::borrow(code) : convert::Ref();
   return convert::none();
 }
 

@@ -1,5 +1,8 @@
 #include "scripting/interpreter.h"
 
+#include <sys/stat.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -7,6 +10,45 @@ namespace scripting {
 namespace {
 
 std::string app_directory;
+std::optional<int> exit_status;
+int depth = 0;
+volatile std::sig_atomic_t running_scripts = 0;
+volatile std::sig_atomic_t stop_signal = 0;
+
+// SystemExit as a shutdown request: its code when an int, else 0 (a text is printed as the
+// interpreter would). The error is cleared.
+void take_system_exit() {
+  PyObject *type, *value, *trace;
+  PyErr_Fetch(&type, &value, &trace);
+  PyErr_NormalizeException(&type, &value, &trace);
+  convert::Ref code(value ? PyObject_GetAttrString(value, "code") : nullptr);
+  PyErr_Clear();
+  int32_t status = 0;
+  if (code && PyLong_CheckExact(code.get())) {
+    convert::to_int(code.get(), status);
+  } else if (code && code.get() != Py_None) {
+    PyObject* err = PySys_GetObject("stderr");  // borrowed
+    if (!err || err == Py_None || PyFile_WriteObject(code.get(), err, Py_PRINT_RAW) != 0 ||
+        PyFile_WriteString("\n", err) != 0)
+      PyErr_Clear();
+  }
+  Py_XDECREF(type);
+  Py_XDECREF(value);
+  Py_XDECREF(trace);
+  if (!exit_status) exit_status = status;
+}
+
+// Prints the pending error, except SystemExit, whose printing would end the process.
+void report_error() {
+  if (PyErr_ExceptionMatches(PyExc_SystemExit)) take_system_exit();
+  else PyErr_Print();
+}
+
+// The signal handler only reads the flag: whether a script runs at all.
+struct Nesting {
+  Nesting() { running_scripts = ++depth > 0; }
+  ~Nesting() { running_scripts = --depth > 0; }
+};
 
 void flush_streams() {
   for (const char* name : {"stdout", "stderr"}) {
@@ -41,11 +83,16 @@ bool start_interpreter(const std::vector<ModuleInit>& modules) {
   config.optimization_level = 2;
   config.site_import = 0;
   config.buffered_stdio = 0;
-  // No interpreter signal handlers: the window system turns Ctrl-C into an orderly quit.
+  // No interpreter signal handlers: the shell's own turn SIGINT and SIGTERM into an orderly quit.
   config.install_signal_handlers = 0;
   PyStatus status = Py_InitializeFromConfig(&config);
   PyConfig_Clear(&config);
-  return !PyStatus_Exception(status) && Py_IsInitialized();
+  if (PyStatus_Exception(status) || !Py_IsInitialized()) return false;
+  // The interpreter raises KeyboardInterrupt for an interrupt only while SIGINT has its
+  // default handler at script level; the shell installs the handler proper afterwards.
+  if (PyRun_SimpleString("import signal as _s\n_s.signal(_s.SIGINT, _s.default_int_handler)\ndel _s\n") != 0)
+    PyErr_Clear();
+  return true;
 }
 
 void run_setup_text(const std::string& app_dir) {
@@ -67,28 +114,68 @@ void stop_interpreter() { Py_FinalizeEx(); }
 void set_application_directory(const std::string& dir) { app_directory = dir; }
 const std::string& application_directory() { return app_directory; }
 
+bool runnable(PyObject* code) {
+  if (!code || !PyCode_Check(code)) return false;
+  if (PyCode_GetNumFree(reinterpret_cast<PyCodeObject*>(code)) == 0) return true;
+  PyErr_SetString(PyExc_TypeError, "a code object with free variables cannot run as a script");
+  PyErr_Print();
+  flush_streams();
+  return false;
+}
+
 convert::Ref evaluate(PyObject* code) {
-  if (!code || !PyCode_Check(code)) return {};
+  if (!code || !PyCode_Check(code) || !runnable(code)) return {};
+  if (depth >= nesting_limit) {
+    PyErr_SetString(PyExc_RecursionError, "maximum script nesting depth exceeded");
+    PyErr_Print();
+    flush_streams();
+    return {};
+  }
   PyObject* main = PyImport_AddModule("__main__");  // borrowed
   if (!main) {
-    PyErr_Print();
+    report_error();
     return {};
   }
   PyObject* globals = PyModule_GetDict(main);  // borrowed
   if (!globals) return {};
+  Nesting nested;
   convert::Ref result(PyEval_EvalCode(code, globals, globals));
-  if (!result) PyErr_Print();
+  if (!result) report_error();
   flush_streams();
   return result;
+}
+
+void run_text(const std::string& source) {
+  convert::Ref code = compile_text(source, "<string>");
+  if (code) evaluate(code.get());
+}
+
+std::optional<int> exit_request() { return exit_status; }
+
+void interrupt_from_signal() {
+  stop_signal = 1;
+  // Between scripts there is nothing to interrupt; the stop is seen by the main loop.
+  if (running_scripts > 0) PyErr_SetInterruptEx(SIGINT);
+}
+
+bool stop_signalled() { return stop_signal != 0; }
+
+void discard_interrupt() {
+  if (PyErr_CheckSignals() != 0) PyErr_Clear();
 }
 
 std::string read_text_file(const std::string& path) {
   std::string text;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return text;
-  char buffer[65536];
-  // A directory opens but reads nothing: the empty text.
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+  // Only a regular file has an end to read to (a device may never end, a directory reads
+  // nothing).
+  struct stat st;
+  if (::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
+    text.reserve(static_cast<size_t>(st.st_size));
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+  }
   std::fclose(f);
   return text;
 }

@@ -5,6 +5,7 @@
 
 #include "scripting/convert.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,29 @@ void set_application_directory(const std::string& dir);
 const std::string& application_directory();
 
 // Evaluates a code object in __main__'s namespace; null for anything that is not a code object
-// or when it raised (the error is printed).
+// or when it raised (the error is printed). Refused with a printed error: a code object with
+// free variables (it cannot run in that namespace) and nesting past `nesting_limit` evaluations
+// (RecursionError), which would otherwise overflow the C stack.
 convert::Ref evaluate(PyObject* code);
-// The whole file as bytes; empty when it cannot be opened.
+constexpr int nesting_limit = 500;
+// Compiles `source` as the file "<string>" and evaluates it: the run-a-string service.
+void run_text(const std::string& source);
+// True for a code object that can run in the main namespace; otherwise prints why not.
+bool runnable(PyObject* code);
+
+// A script's SystemExit never ends the process: it becomes a request to shut down in order,
+// with the status it asked for (an int; 0 for anything else). Empty while none was made.
+std::optional<int> exit_request();
+
+// For a signal handler (async-signal-safe): interrupts the script that is running, as the
+// interpreter's own Ctrl-C would, and records that a stop was asked for.
+void interrupt_from_signal();
+bool stop_signalled();
+// Drops an interrupt that arrived while no script ran, so the next script is not cut short.
+void discard_interrupt();
+
+// The whole of a regular file as bytes; empty when it cannot be opened or is no regular file.
+// Throws std::bad_alloc when it does not fit in memory.
 std::string read_text_file(const std::string& path);
 // Compiles up to the first NUL in file mode; null (error printed) on a compile error.
 convert::Ref compile_text(const std::string& text, const std::string& file_name);

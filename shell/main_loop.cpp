@@ -1,6 +1,7 @@
 #include "input/input.h"
 #include "shell/instance.h"
 #include "scripting/hooks.h"
+#include "scripting/interpreter.h"
 #include "shell/app_state.h"
 #include "shell/clock.h"
 #include "shell/key_repeat.h"
@@ -113,7 +114,8 @@ void handle_event(const SDL_Event& e) {
 
 void main_loop() {
   AppState& a = app();
-  while (a.running) {
+  // A script's SystemExit and a stop signal end the loop as sv.exit does.
+  while (a.running && !scripting::exit_request() && !scripting::stop_signalled()) {
     SDL_PumpEvents();
     serve_instances(receiver(), take_hand_off);
     SDL_Event e;

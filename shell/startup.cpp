@@ -13,6 +13,7 @@
 
 #include <GL/glew.h>
 #include <SDL.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <climits>
@@ -125,8 +126,23 @@ bool start_font_engine_step() {
   return true;
 }
 
+// SIGINT and SIGTERM interrupt a running script, as Ctrl-C would, and end the main loop; the
+// program then shuts down in order.
+void on_stop_signal(int) { scripting::interrupt_from_signal(); }
+
+void install_stop_signals() {
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
 bool start_sdl() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_EVENTS) != 0) return false;
+  install_stop_signals();
   start_clock();
   // Sound is optional: without an audio device playsound stays silent.
   SDL_InitSubSystem(SDL_INIT_AUDIO);
@@ -173,6 +189,8 @@ bool startup_work() {
 }
 
 bool shutdown_work() {
+  // A stop signal that came between scripts must not cut the shutdown hook short.
+  scripting::discard_interrupt();
   scripting::run_hook(scripting::Hook::shutdown);
   renderer::release_scene_dimensions();
   app().release_cells();
@@ -247,7 +265,8 @@ int run(int argc, char** argv, const std::vector<scripting::ModuleInit>& modules
 
   enter_main_loop();
   shut_down();
-  return 0;
+  // A script's SystemExit asks for its status; otherwise the run ended normally.
+  return scripting::exit_request().value_or(0);
 }
 
 }  // namespace shell

@@ -132,3 +132,57 @@ TEST(AtomicFile, AFailedWriteFailsTheSave) {
 
 }  // namespace
 }  // namespace base::testing
+
+namespace base::testing {
+namespace {
+
+// The first failure of a save is logged once, with the name as given and the system's reason.
+TEST(AtomicFile, FailuresAreLoggedOnce) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path / "sub");
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {dir.file("missing/x"), "No such file or directory"},
+      {dir.file("sub"), "Is a directory"},
+      {"", "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    ::testing::internal::CaptureStdout();
+    {
+      AtomicFile file(c.path);
+      file.write("a");
+      file.write("b");
+      EXPECT_FALSE(file.commit());
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "WARNING Could not save '" + c.path + "': " + c.reason + "\n");
+  }
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(replace_file(dir.file("fine"), "ok"));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(AtomicFile, WritesThroughSymbolicLinks) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path / "real");
+  write_file(dir.file("real/data"), "old");
+  std::filesystem::create_symlink("real/data", dir.path / "link");
+  std::filesystem::create_symlink(dir.path / "link", dir.path / "chain");
+  std::filesystem::create_symlink("real/fresh", dir.path / "dangling");
+  std::filesystem::create_symlink("loop", dir.path / "loop");
+  ASSERT_TRUE(replace_file(dir.file("chain"), "new"));
+  ASSERT_TRUE(replace_file(dir.file("dangling"), "made"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path / "link"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path / "chain"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path / "dangling"));
+  EXPECT_EQ(read_file(dir.file("real/data")), "new");
+  EXPECT_EQ(read_file(dir.file("real/fresh")), "made");
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(replace_file(dir.file("loop"), "x"));
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find("Too many levels of symbolic links"), std::string::npos);
+  EXPECT_EQ(dir.names(), (std::set<std::string>{"chain", "dangling", "link", "loop", "real"}));
+}
+
+}  // namespace
+}  // namespace base::testing

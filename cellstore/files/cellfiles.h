@@ -38,7 +38,7 @@ struct ReadResult {
 // A file name without its extension (from the last "." on) and without its directory (up to the
 // last "/" or "\", whichever comes later, else up to the last ":").
 std::string default_slice_name(std::string_view file_name);
-// The slice's name followed by ".krs".
+// The slice's file stem (its name without directory parts) followed by ".krs".
 std::string default_file_name(const cellstore::Slice& slice);
 
 // ---------------------------------------------------------------------------------------------

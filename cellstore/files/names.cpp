@@ -10,6 +10,6 @@ std::string default_slice_name(std::string_view file_name) {
   return std::string(name);
 }
 
-std::string default_file_name(const cellstore::Slice& slice) { return slice.name + ".krs"; }
+std::string default_file_name(const cellstore::Slice& slice) { return cellstore::file_stem(slice) + ".krs"; }
 
 }  // namespace cellfiles

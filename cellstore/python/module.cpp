@@ -2,6 +2,7 @@
 // shared rules, calls the store and builds its result; bad arguments give the fallback result.
 #include "cellstore/python/cell_files.h"
 #include "cellstore/python/values.h"
+#include "scripting/interpreter.h"
 
 namespace kr {
 namespace {
@@ -170,19 +171,14 @@ PyObject* createcell(PyObject*, PyObject* args) {
   PyObject* first = f.at(0);
   PyObject* address = first && PyTuple_CheckExact(first) ? first : args;
   if (Cell* c = address_cell(address, true)) return handle(c);
+  // The value first: its str() may run a script that changes the store.
+  int32_t id;
+  const bool numbered = convert::to_int(f.at(1), id) && id != -1;
+  std::string text;
+  convert::to_text(f.at(numbered ? 2 : 1), text);
   Slice* s = slice_argument(first, true);
   if (!s) return convert::none();
-  int32_t id;
-  if (convert::to_int(f.at(1), id) && id != -1) {
-    std::string text;
-    convert::to_text(f.at(2), text);
-    Cell* c = cellstore::create_cell(s, id);
-    cellstore::set_value(c, text);
-    return handle(c);
-  }
-  std::string text;
-  convert::to_text(f.at(1), text);
-  Cell* c = cellstore::create_cell(s, -1);
+  Cell* c = cellstore::create_cell(s, numbered ? id : -1);
   cellstore::set_value(c, text);
   return handle(c);
 }
@@ -236,7 +232,7 @@ PyObject* value(PyObject*, PyObject* args) {
 PyObject* executecell(PyObject*, PyObject* args) {
   if (Cell* c = cell_argument(Fields(args).at(0))) {
     std::string source = cellstore::value_of(c);  // a copy: the script may change the cell
-    PyRun_SimpleString(source.c_str());
+    scripting::run_text(source);
   }
   return convert::none();
 }
@@ -261,9 +257,9 @@ PyObject* setclonehead(PyObject*, PyObject* args) {
 
 PyObject* setvalue(PyObject*, PyObject* args) {
   Fields f(args);
-  Cell* c = cell_argument(f.at(0));
   std::string text;
-  convert::to_text(f.at(1), text);
+  convert::to_text(f.at(1), text);  // first: str() may run a script that changes the store
+  Cell* c = cell_argument(f.at(0));
   cellstore::set_value(c, text);
   return convert::none();
 }
@@ -319,11 +315,14 @@ PyObject* rank(PyObject*, PyObject* args) {
 
 template <Cell* (*Operation)(Cell*, Cell*, Dir, std::span<const cellstore::RankValue>)>
 PyObject* place(PyObject*, PyObject* args) {
+  // Every value's text first: its str() may run a script that changes the store.
+  Fields f(args);
+  std::vector<std::string> texts;
+  for (Py_ssize_t i = 2; i < f.size(); ++i) texts.push_back(value_text(f.at(i)));
   CellAndDimension a = cell_and_dimension(args);
   if (!a.given || !a.cell || !a.dim.cell) return convert::none();
-  Fields f(args);
   std::vector<cellstore::RankValue> values;
-  for (Py_ssize_t i = 2; i < f.size(); ++i) values.push_back(rank_value(f.at(i)));
+  for (Py_ssize_t i = 2; i < f.size(); ++i) values.push_back(rank_value(f.at(i), std::move(texts[static_cast<std::size_t>(i - 2)])));
   return handle(Operation(a.cell, a.dim.cell, a.dim.dir, values));
 }
 
@@ -456,52 +455,52 @@ PyObject* saveslicelog(PyObject*, PyObject* args) {
 }
 
 PyMethodDef functions[] = {
-    {"servers", servers, METH_VARARGS, "Get a list of the in use servers"},
-    {"accounts", accounts, METH_VARARGS, "Get a list of the in use accounts from a server or globally"},
-    {"slices", slices, METH_VARARGS, "Get a list of the in use slices from a server, account, or globally"},
-    {"cells", cells, METH_VARARGS, "Get a list of the in use cells in a slice, account, server or globally"},
-    {"server", server, METH_VARARGS, "Get a server from anything"},
-    {"account", account, METH_VARARGS, "Get an account from a server"},
-    {"slice", slice, METH_VARARGS, "Get a slice from an account"},
-    {"cell", cell, METH_VARARGS, "Get a cell from a server"},
-    {"createserver", createserver, METH_VARARGS, "Create a server"},
-    {"createaccount", createaccount, METH_VARARGS, "Create a account"},
-    {"createslice", createslice, METH_VARARGS, "Create a slice"},
-    {"createcell", createcell, METH_VARARGS, "Create a cell"},
-    {"destroyserver", destroyserver, METH_VARARGS, "Destroy a server"},
-    {"destroyaccount", destroyaccount, METH_VARARGS, "Destroy an account"},
-    {"destroyslice", destroyslice, METH_VARARGS, "Destroy a slice"},
-    {"destroycell", destroycell, METH_VARARGS, "Destroy a cell"},
-    {"createclone", createclone, METH_VARARGS, "Creates a new clone for a cell"},
-    {"value", value, METH_VARARGS, "Get a cell's value"},
-    {"executecell", executecell, METH_VARARGS, "Execute cell"},
-    {"clonehead", clonehead, METH_VARARGS, "Get a clone cell's head cell"},
-    {"clones", clones, METH_VARARGS, "Get a list of clones of a cell"},
-    {"setclonehead", setclonehead, METH_VARARGS, "Sets a cell's head cell"},
-    {"next", next, METH_VARARGS, "Get a cell's next neighbour"},
-    {"last", last, METH_VARARGS, "Get the last cell along a rank"},
-    {"following", following, METH_VARARGS, "Get a list of the cells following a cell along a dimension"},
-    {"rank", rank, METH_VARARGS, "Gets a rank"},
-    {"setvalue", setvalue, METH_VARARGS, "Set a cell's value"},
-    {"brek", place<cellstore::brek>, METH_VARARGS, "Creates new cells in a rank along a dimension"},
-    {"edit", nothing, METH_VARARGS, "Sets the content of following cells, making cells if required"},
-    {"insert", place<cellstore::insert>, METH_VARARGS, "Inserts cells following the first"},
-    {"append", place<cellstore::append>, METH_VARARGS, "Appends a cell at the end of a rank"},
-    {"remove", remove, METH_VARARGS, "Remove a cell from a rank"},
-    {"dimkeys", dimkeys, METH_VARARGS,
+    {"servers", convert::guarded<servers, convert::empty_tuple>, METH_VARARGS, "Get a list of the in use servers"},
+    {"accounts", convert::guarded<accounts, convert::empty_tuple>, METH_VARARGS, "Get a list of the in use accounts from a server or globally"},
+    {"slices", convert::guarded<slices, convert::empty_tuple>, METH_VARARGS, "Get a list of the in use slices from a server, account, or globally"},
+    {"cells", convert::guarded<cells, convert::empty_tuple>, METH_VARARGS, "Get a list of the in use cells in a slice, account, server or globally"},
+    {"server", convert::guarded<server>, METH_VARARGS, "Get a server from anything"},
+    {"account", convert::guarded<account>, METH_VARARGS, "Get an account from a server"},
+    {"slice", convert::guarded<slice>, METH_VARARGS, "Get a slice from an account"},
+    {"cell", convert::guarded<cell>, METH_VARARGS, "Get a cell from a server"},
+    {"createserver", convert::guarded<createserver>, METH_VARARGS, "Create a server"},
+    {"createaccount", convert::guarded<createaccount>, METH_VARARGS, "Create a account"},
+    {"createslice", convert::guarded<createslice>, METH_VARARGS, "Create a slice"},
+    {"createcell", convert::guarded<createcell>, METH_VARARGS, "Create a cell"},
+    {"destroyserver", convert::guarded<destroyserver, convert::false_result>, METH_VARARGS, "Destroy a server"},
+    {"destroyaccount", convert::guarded<destroyaccount, convert::false_result>, METH_VARARGS, "Destroy an account"},
+    {"destroyslice", convert::guarded<destroyslice, convert::false_result>, METH_VARARGS, "Destroy a slice"},
+    {"destroycell", convert::guarded<destroycell, convert::false_result>, METH_VARARGS, "Destroy a cell"},
+    {"createclone", convert::guarded<createclone>, METH_VARARGS, "Creates a new clone for a cell"},
+    {"value", convert::guarded<value, convert::empty_string>, METH_VARARGS, "Get a cell's value"},
+    {"executecell", convert::guarded<executecell>, METH_VARARGS, "Execute cell"},
+    {"clonehead", convert::guarded<clonehead>, METH_VARARGS, "Get a clone cell's head cell"},
+    {"clones", convert::guarded<clones, convert::empty_list>, METH_VARARGS, "Get a list of clones of a cell"},
+    {"setclonehead", convert::guarded<setclonehead>, METH_VARARGS, "Sets a cell's head cell"},
+    {"next", convert::guarded<next>, METH_VARARGS, "Get a cell's next neighbour"},
+    {"last", convert::guarded<last>, METH_VARARGS, "Get the last cell along a rank"},
+    {"following", convert::guarded<following, convert::empty_list>, METH_VARARGS, "Get a list of the cells following a cell along a dimension"},
+    {"rank", convert::guarded<rank>, METH_VARARGS, "Gets a rank"},
+    {"setvalue", convert::guarded<setvalue>, METH_VARARGS, "Set a cell's value"},
+    {"brek", convert::guarded<place<cellstore::brek>>, METH_VARARGS, "Creates new cells in a rank along a dimension"},
+    {"edit", convert::guarded<nothing>, METH_VARARGS, "Sets the content of following cells, making cells if required"},
+    {"insert", convert::guarded<place<cellstore::insert>>, METH_VARARGS, "Inserts cells following the first"},
+    {"append", convert::guarded<place<cellstore::append>>, METH_VARARGS, "Appends a cell at the end of a rank"},
+    {"remove", convert::guarded<remove>, METH_VARARGS, "Remove a cell from a rank"},
+    {"dimkeys", convert::guarded<dimkeys, convert::empty_list>, METH_VARARGS,
      "Get a list of the dimensions that the cell is connected in, or that are known globally"},
-    {"dimkey", dimkey, METH_VARARGS, "Get a dimkey cell from a name"},
-    {"reverse", reverse, METH_VARARGS, "Get the reverse of a dimkey"},
-    {"createdimkey", createdimkey, METH_VARARGS, "Create a new dimkey"},
-    {"this", nothing, METH_VARARGS, "Get the current cell"},
-    {"undo", undo, METH_VARARGS, "Undo action from Slice change log"},
-    {"redo", redo, METH_VARARGS, "Redo action from Slice change log"},
-    {"mark", mark, METH_VARARGS, "Add an undo/redo point to the log"},
-    {"saveslice", saveslice, METH_VARARGS, nullptr},
-    {"loadslice", loadslice, METH_VARARGS, nullptr},
-    {"savebin", savebin, METH_VARARGS, nullptr},
-    {"loadbin", loadbin, METH_VARARGS, nullptr},
-    {"saveslicelog", saveslicelog, METH_VARARGS, "Save a slice log to file"},
+    {"dimkey", convert::guarded<dimkey>, METH_VARARGS, "Get a dimkey cell from a name"},
+    {"reverse", convert::guarded<reverse>, METH_VARARGS, "Get the reverse of a dimkey"},
+    {"createdimkey", convert::guarded<createdimkey>, METH_VARARGS, "Create a new dimkey"},
+    {"this", convert::guarded<nothing>, METH_VARARGS, "Get the current cell"},
+    {"undo", convert::guarded<undo>, METH_VARARGS, "Undo action from Slice change log"},
+    {"redo", convert::guarded<redo>, METH_VARARGS, "Redo action from Slice change log"},
+    {"mark", convert::guarded<mark>, METH_VARARGS, "Add an undo/redo point to the log"},
+    {"saveslice", convert::guarded<saveslice>, METH_VARARGS, nullptr},
+    {"loadslice", convert::guarded<loadslice>, METH_VARARGS, nullptr},
+    {"savebin", convert::guarded<savebin>, METH_VARARGS, nullptr},
+    {"loadbin", convert::guarded<loadbin>, METH_VARARGS, nullptr},
+    {"saveslicelog", convert::guarded<saveslicelog>, METH_VARARGS, "Save a slice log to file"},
     {nullptr, nullptr, 0, nullptr},
 };
 

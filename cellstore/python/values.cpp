@@ -125,10 +125,16 @@ Dimension dimension_argument(PyObject* value) {
   return {};
 }
 
-cellstore::RankValue rank_value(PyObject* value) {
+std::string value_text(PyObject* value) {
+  std::string text;
+  if (is_handle(value) || !convert::to_text(value, text)) text.clear();
+  return text;
+}
+
+cellstore::RankValue rank_value(PyObject* value, std::string text) {
   cellstore::RankValue v;
   v.cell = cell_argument(value);
-  if (!v.cell && !convert::to_text(value, v.text)) v.text.clear();
+  if (!v.cell) v.text = std::move(text);
   return v;
 }
 

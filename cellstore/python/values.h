@@ -36,8 +36,10 @@ struct Dimension {
 // unknown name prints the dimension warning.
 Dimension dimension_argument(PyObject* value);
 
-// A value argument of brek, insert and append: a named cell, else the text of a new cell.
-cellstore::RankValue rank_value(PyObject* value);
+// A value argument of brek, insert and append: a named cell, else the text of a new cell. The
+// text is converted by value_text before anything is looked up.
+std::string value_text(PyObject* value);
+cellstore::RankValue rank_value(PyObject* value, std::string text);
 
 // Container address: the first argument when it is a tuple, else the whole argument tuple;
 // every item an exact str. False when an item is not.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <unordered_set>
 
 namespace cellstore {
@@ -258,6 +259,36 @@ TEST(CellRefs, CountHolders) {
     EXPECT_EQ(c->refs, base + 1);
   }
   EXPECT_EQ(c->refs, base);
+}
+
+}  // namespace
+}  // namespace cellstore
+
+namespace cellstore {
+namespace {
+
+using namespace cellstore::testing;
+
+// Past the largest id there is no automatic one; every cell keeps its record and value.
+TEST(AutomaticIds, EndAtTheLargestInt) {
+  World w = world();
+  Slice* s = w.slice("ids at the top");
+  Cell* below = create_cell(s, std::numeric_limits<int32_t>::max() - 1, "below");
+  Cell* top = create_cell(s, -1, "top");
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->id, std::numeric_limits<int32_t>::max());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(create_cell(s, -1, "wrapped"), nullptr);
+  EXPECT_EQ(below->value, "below");
+  EXPECT_EQ(top->value, "top");
+  EXPECT_EQ(find_cell(s, std::numeric_limits<int32_t>::min()), nullptr);
+  // Placing new values needs automatic ids: nothing is placed.
+  Cell* d = create_dimension_cell("d.top ids");
+  const RankValue values[] = {{nullptr, "x"}};
+  EXPECT_EQ(append(top, d, Dir::pos, values), top);
+  EXPECT_EQ(brek(top, d, Dir::pos, values), top);
+  EXPECT_EQ(next(top, d, Dir::pos), nullptr);
+  // An id given outright is still made.
+  EXPECT_EQ(create_cell(s, 5, "five")->value, "five");
 }
 
 }  // namespace

@@ -410,10 +410,12 @@ PyObject* remove(PyObject*, PyObject* args) {
 }
 
 PyObject* append(PyObject*, PyObject* args) {
+  // The text first: its str() may run a script that destroys the permascroll.
+  std::string text;
+  if (!convert::to_text(Fields(args).at(1), text)) return convert::none();
   Handle h;
   Permascroll* p = read_handle(Fields(args).at(0), h) ? permascroll_of(h) : nullptr;
-  std::string text;
-  if (!p || !convert::to_text(Fields(args).at(1), text)) return convert::none();
+  if (!p) return convert::none();
   const Chunk* c = documents::append(*p, text);
   return c ? chunk_handle(*c) : convert::none();
 }
@@ -439,9 +441,10 @@ PyObject* type(PyObject*, PyObject* args) {
 }
 
 PyObject* settype(PyObject*, PyObject* args) {
-  Clink* k = clink_arg(args);
+  // The text first: its str() may run a script that destroys the clink's EDL.
   std::string text;
-  if (k && convert::to_text(Fields(args).at(1), text)) set_type(*k, text);
+  if (!convert::to_text(Fields(args).at(1), text)) return convert::none();
+  if (Clink* k = clink_arg(args)) set_type(*k, text);
   return convert::none();
 }
 
@@ -529,69 +532,69 @@ PyObject* saveedllog(PyObject*, PyObject* args) {
 }
 
 PyMethodDef methods[] = {
-    {"servers", servers, METH_VARARGS, "Get a list of servers"},
-    {"accounts", accounts, METH_VARARGS, "Get a list of known accounts for a server, or globally"},
-    {"permascrolls", permascrolls, METH_VARARGS,
+    {"servers", convert::guarded<servers, convert::empty_tuple>, METH_VARARGS, "Get a list of servers"},
+    {"accounts", convert::guarded<accounts, convert::empty_tuple>, METH_VARARGS, "Get a list of known accounts for a server, or globally"},
+    {"permascrolls", convert::guarded<permascrolls, convert::empty_tuple>, METH_VARARGS,
      "get a list of known permascrolls for an account, server, or globally"},
-    {"edls", edls, METH_VARARGS, "Get a list of known edls for an account, server, or globally"},
-    {"strands", strands, METH_VARARGS,
+    {"edls", convert::guarded<edls, convert::empty_tuple>, METH_VARARGS, "Get a list of known edls for an account, server, or globally"},
+    {"strands", convert::guarded<strands, convert::empty_tuple>, METH_VARARGS,
      "Get a list of known strands for an edl, account, server, or globally"},
-    {"clinks", clinks, METH_VARARGS,
+    {"clinks", convert::guarded<clinks, convert::empty_tuple>, METH_VARARGS,
      "Get a list of known clinks for an edl, account, server, or globally"},
-    {"server", server, METH_VARARGS, "Get a server"},
-    {"account", account, METH_VARARGS, "Get an account"},
-    {"permascroll", permascroll, METH_VARARGS, "Get a permascroll"},
-    {"edl", edl, METH_VARARGS, "Get an edl"},
-    {"strand", strand, METH_VARARGS, "Get a strand"},
-    {"clink", clink, METH_VARARGS, "Get a clink"},
-    {"chunk", chunk, METH_VARARGS, "Get a chunk"},
-    {"createserver", createserver, METH_VARARGS, "Create a server"},
-    {"createaccount", createaccount, METH_VARARGS, "Create an account"},
-    {"createpermascroll", createpermascroll, METH_VARARGS, "Create a permascroll"},
-    {"createedl", createedl, METH_VARARGS, "Create an EDL"},
-    {"createstrand", createstrand, METH_VARARGS, "Create a strand for an EDL"},
-    {"createclink", createclink, METH_VARARGS, "Create a clink for an EDL"},
-    {"destroyserver", destroyserver, METH_VARARGS, "Destroy a server"},
-    {"destroyaccount", destroyaccount, METH_VARARGS, "Destroy an account"},
-    {"destroypermascroll", destroypermascroll, METH_VARARGS, "Destroy a permascroll"},
-    {"destroyedl", destroyedl, METH_VARARGS, "Destroy an edl"},
-    {"destroystrand", destroystrand, METH_VARARGS, "Destroy a strand"},
-    {"destroyclink", destroyclink, METH_VARARGS, "Destroy a clink"},
-    {"ranges", ranges, METH_VARARGS,
+    {"server", convert::guarded<server>, METH_VARARGS, "Get a server"},
+    {"account", convert::guarded<account>, METH_VARARGS, "Get an account"},
+    {"permascroll", convert::guarded<permascroll>, METH_VARARGS, "Get a permascroll"},
+    {"edl", convert::guarded<edl>, METH_VARARGS, "Get an edl"},
+    {"strand", convert::guarded<strand>, METH_VARARGS, "Get a strand"},
+    {"clink", convert::guarded<clink>, METH_VARARGS, "Get a clink"},
+    {"chunk", convert::guarded<chunk>, METH_VARARGS, "Get a chunk"},
+    {"createserver", convert::guarded<createserver>, METH_VARARGS, "Create a server"},
+    {"createaccount", convert::guarded<createaccount>, METH_VARARGS, "Create an account"},
+    {"createpermascroll", convert::guarded<createpermascroll>, METH_VARARGS, "Create a permascroll"},
+    {"createedl", convert::guarded<createedl>, METH_VARARGS, "Create an EDL"},
+    {"createstrand", convert::guarded<createstrand>, METH_VARARGS, "Create a strand for an EDL"},
+    {"createclink", convert::guarded<createclink>, METH_VARARGS, "Create a clink for an EDL"},
+    {"destroyserver", convert::guarded<destroyserver, convert::false_result>, METH_VARARGS, "Destroy a server"},
+    {"destroyaccount", convert::guarded<destroyaccount, convert::false_result>, METH_VARARGS, "Destroy an account"},
+    {"destroypermascroll", convert::guarded<destroypermascroll, convert::false_result>, METH_VARARGS, "Destroy a permascroll"},
+    {"destroyedl", convert::guarded<destroyedl, convert::false_result>, METH_VARARGS, "Destroy an edl"},
+    {"destroystrand", convert::guarded<destroystrand, convert::false_result>, METH_VARARGS, "Destroy a strand"},
+    {"destroyclink", convert::guarded<destroyclink, convert::false_result>, METH_VARARGS, "Destroy a clink"},
+    {"ranges", convert::guarded<ranges, convert::empty_tuple>, METH_VARARGS,
      "Get a list of ranges in a strand, permascroll, strand range or permascroll range"},
-    {"chunks", chunks, METH_VARARGS,
+    {"chunks", convert::guarded<chunks, convert::empty_tuple>, METH_VARARGS,
      "Get a list of chunks in a strand, permascroll, strand range or permascroll range"},
-    {"value", value, METH_VARARGS,
+    {"value", convert::guarded<value, convert::empty_string>, METH_VARARGS,
      "Get a text value for a chunk, strand, permascroll, strand range or permascroll range"},
-    {"strandchunks", strandchunks, METH_VARARGS,
+    {"strandchunks", convert::guarded<strandchunks, convert::empty_tuple>, METH_VARARGS,
      "Get a list of strand chunks in a strand, strand range, or for a chunk"},
-    {"insert", insert, METH_VARARGS,
+    {"insert", convert::guarded<insert>, METH_VARARGS,
      "Insert chunks from chunk, strand, permascroll, strand range or permascroll range into a "
      "strand"},
-    {"remove", remove, METH_VARARGS, "Remove chunks from a strand"},
-    {"append", append, METH_VARARGS, "Append a chunk of text to a permascroll"},
-    {"fromclinks", fromclinks, METH_VARARGS, "Get a list of from clinks for a chunk"},
-    {"toclinks", toclinks, METH_VARARGS, "Get a list of to clinks for a chunk"},
-    {"type", type, METH_VARARGS, "Get the type of a clink"},
-    {"settype", settype, METH_VARARGS, "Set a clink's type"},
-    {"fromchunks", fromchunks, METH_VARARGS,
+    {"remove", convert::guarded<remove>, METH_VARARGS, "Remove chunks from a strand"},
+    {"append", convert::guarded<append>, METH_VARARGS, "Append a chunk of text to a permascroll"},
+    {"fromclinks", convert::guarded<fromclinks, convert::empty_tuple>, METH_VARARGS, "Get a list of from clinks for a chunk"},
+    {"toclinks", convert::guarded<toclinks, convert::empty_tuple>, METH_VARARGS, "Get a list of to clinks for a chunk"},
+    {"type", convert::guarded<type, convert::empty_string>, METH_VARARGS, "Get the type of a clink"},
+    {"settype", convert::guarded<settype>, METH_VARARGS, "Set a clink's type"},
+    {"fromchunks", convert::guarded<fromchunks, convert::empty_tuple>, METH_VARARGS,
      "Get a list of all 'from' chunks for a clink, or those limited to a 'type'"},
-    {"tochunks", tochunks, METH_VARARGS,
+    {"tochunks", convert::guarded<tochunks, convert::empty_tuple>, METH_VARARGS,
      "Get a list of all 'to' chunks for a clink, or those limited to a 'type'"},
-    {"fromranges", fromranges, METH_VARARGS,
+    {"fromranges", convert::guarded<fromranges, convert::empty_tuple>, METH_VARARGS,
      "Get a list of all 'from' ranges for a clink, or those limited to a 'type'"},
-    {"toranges", toranges, METH_VARARGS,
+    {"toranges", convert::guarded<toranges, convert::empty_tuple>, METH_VARARGS,
      "Get a list of all 'to' ranges for a clink, or those limited to a 'type'"},
-    {"addfrom", addfrom, METH_VARARGS, "Add a chunk to a clink's 'from' chunks"},
-    {"addto", addto, METH_VARARGS, "Add a chunk to a clink's 'to' chunks"},
-    {"removefrom", removefrom, METH_VARARGS, "Remove a chunk from a clink's 'from' chunks"},
-    {"removeto", removeto, METH_VARARGS, "Remove a chunk from a clink's 'to' chunks"},
-    {"undo", undo, METH_VARARGS, "Undo action from EDL change log"},
-    {"redo", redo, METH_VARARGS, "Redo action from EDL change log"},
-    {"mark", mark, METH_VARARGS, "Add an undo/redo point to the EDL log"},
-    {"saveedl", saveedl, METH_VARARGS, "Save an edl to file"},
-    {"savepermascroll", savepermascroll, METH_VARARGS, "Save a permascroll to file"},
-    {"saveedllog", saveedllog, METH_VARARGS, "Save an edl log to file"},
+    {"addfrom", convert::guarded<addfrom>, METH_VARARGS, "Add a chunk to a clink's 'from' chunks"},
+    {"addto", convert::guarded<addto>, METH_VARARGS, "Add a chunk to a clink's 'to' chunks"},
+    {"removefrom", convert::guarded<removefrom>, METH_VARARGS, "Remove a chunk from a clink's 'from' chunks"},
+    {"removeto", convert::guarded<removeto>, METH_VARARGS, "Remove a chunk from a clink's 'to' chunks"},
+    {"undo", convert::guarded<undo>, METH_VARARGS, "Undo action from EDL change log"},
+    {"redo", convert::guarded<redo>, METH_VARARGS, "Redo action from EDL change log"},
+    {"mark", convert::guarded<mark>, METH_VARARGS, "Add an undo/redo point to the EDL log"},
+    {"saveedl", convert::guarded<saveedl>, METH_VARARGS, "Save an edl to file"},
+    {"savepermascroll", convert::guarded<savepermascroll>, METH_VARARGS, "Save a permascroll to file"},
+    {"saveedllog", convert::guarded<saveedllog>, METH_VARARGS, "Save an edl log to file"},
     {nullptr, nullptr, 0, nullptr},
 };
 
