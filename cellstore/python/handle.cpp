@@ -52,12 +52,18 @@ PyObject* richcompare(PyObject* self, PyObject* other, int op) {
   Py_RETURN_RICHCOMPARE(c, 0, op);
 }
 
-PyObject* repr(PyObject* self) {
+PyObject* repr(PyObject* self) noexcept {
   const cellstore::Cell* c = handle_cell(self);
   const cellstore::Slice* s = c->slice;
-  std::string text = "('" + s->account->server->name + "', '" + s->account->name + "', '" + s->name + "', " +
-                     std::to_string(c->id) + ")";
-  return convert::from_string(text);
+  try {
+    std::string text = "('" + s->account->server->name + "', '" + s->account->name + "', '" + s->name + "', " +
+                       std::to_string(c->id) + ")";
+    return convert::from_string(text);
+  } catch (...) {
+    // A printable form must be a str or an error: names too long to join are the interpreter's
+    // MemoryError, never a C++ exception leaving the slot.
+    return PyErr_NoMemory();
+  }
 }
 
 Py_hash_t hash(PyObject* self) {
