@@ -11,17 +11,12 @@
 #include "renderer/geometry.h"
 #include "renderer/renderer.h"
 #include "renderer/scene.h"
+#include "renderer/slab_runs.h"
 #include "renderer/transition.h"
 #include "renderer/sworph.h"
 
 namespace renderer {
 namespace {
-
-// Opaque: alpha exactly 1, or a transition record above 0.5 whose end points is opaque.
-bool opaque(const VUnit& v) {
-  if (v.color.w == 1) return true;
-  return v.color.w > 0.5f && ((v.to_unit && v.to_unit->color.w == 1) || (v.from_unit && v.from_unit->color.w == 1));
-}
 
 void draw_slab(VUnit& v) {
   if (!v.buffers[positions]) build_slab_mesh(v, v.texture != no_texture);
@@ -67,11 +62,21 @@ void draw_tetroid(const View& view, VUnit& v, bool picking, bool is_pick_target)
   else draw_text(v, view.focus, view.focus_index);
 }
 
+// `runs`: the opaque pass may draw runs of alike slabs (renderer/slab_runs.h).
 void draw_pass(const View& view, std::vector<VUnit>& list, int pass, bool picking, const VUnit* pick_target,
-               float t) {
+               float t, bool runs) {
   for (std::size_t k = 0; k < list.size(); ++k) {
     VUnit& v = list[k];
-    if (v.shape_type == shape_none || opaque(v) != (pass == 0)) continue;
+    if (v.shape_type == shape_none || drawn_opaque(v) != (pass == 0)) continue;
+    if (runs && pass == 0 && in_run(v)) {
+      if (!picking) {
+        draw_run_of(v);
+      } else if (!pick_target || &v == pick_target) {
+        glColor4ubv(pick_colour(static_cast<unsigned>(k)).data());
+        draw_from_run(v);
+      }
+      continue;
+    }
     if (!picking) {
       if (v.texture != no_texture) {
         glEnable(GL_TEXTURE_2D);
@@ -149,6 +154,11 @@ void set_camera_view() {
 
 }  // namespace
 
+bool drawn_opaque(const VUnit& v) {
+  if (v.color.w == 1) return true;
+  return v.color.w > 0.5f && ((v.to_unit && v.to_unit->color.w == 1) || (v.from_unit && v.from_unit->color.w == 1));
+}
+
 std::array<unsigned char, 4> pick_colour(unsigned k) {
   return {static_cast<unsigned char>(k), static_cast<unsigned char>(k >> 8), static_cast<unsigned char>(k >> 16),
           static_cast<unsigned char>(k >> 24)};
@@ -207,9 +217,13 @@ void draw_list_frame(const View& view, std::vector<VUnit>& list, bool picking, c
   // The conversions work with this frame's view, whatever the prompt bar or a pick does later.
   if (!picking) last_frame_view() = frame_view(camera(), view.width, view.height);
   const float t = sworph().t;
-  draw_pass(view, list, 0, picking, pick_target, t);
+  // While a sworph runs every mesh is built again each frame, and no run would last.
+  const bool runs = t == 1 && polygon_mode == GL_FILL;
+  if (t != 1) free_runs();
+  if (runs) prepare_runs(list);
+  draw_pass(view, list, 0, picking, pick_target, t, runs);
   if (!picking) glDepthMask(GL_FALSE);
-  draw_pass(view, list, 1, picking, pick_target, t);
+  draw_pass(view, list, 1, picking, pick_target, t, false);
   if (!picking) glDepthMask(GL_TRUE);
 }
 

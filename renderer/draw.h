@@ -14,6 +14,9 @@ struct VUnit;
 // translucent vunits of `list` into `view`. In picking mode only `pick_target` is drawn when it
 // is set. The prompt bar is drawn by draw_frame, after the passes.
 void draw_list_frame(const View& view, std::vector<VUnit>& list, bool picking, const VUnit* pick_target);
+// Whether v is drawn in the opaque pass: alpha exactly 1, or a transition record above 0.5
+// whose to unit or from unit has alpha exactly 1.
+bool drawn_opaque(const VUnit& v);
 // The flat colour of draw-list position k: its four bytes, least significant as red.
 std::array<unsigned char, 4> pick_colour(unsigned k);
 

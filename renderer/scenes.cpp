@@ -3,6 +3,7 @@
 #include "renderer/geometry.h"
 #include "renderer/renderer.h"
 #include "renderer/scene.h"
+#include "renderer/slab_runs.h"
 #include "renderer/texture.h"
 #include "renderer/vertex_buffer.h"
 
@@ -19,6 +20,7 @@ std::vector<VUnit>& draw_list() {
 }
 
 void destroy_scenes() {
+  free_runs();
   Scenes& s = scenes();
   s.shown.clear();
   s.new_scene.clear();
@@ -43,6 +45,7 @@ void clear_tables() {
 void drop_gpu_resources() {
   base::log_write("  Destroying vertex buffers... ");
   for (VUnit& v : draw_list()) v.buffers.free();
+  free_runs();
   base::log_write("ok\n");
   // The window keeps its context through mode changes, so the cached textures stay valid and are
   // kept: forgetting them would leave their names behind, and uploading again would cost time.

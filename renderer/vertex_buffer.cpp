@@ -72,19 +72,32 @@ void release_buffer_memory() {
   k.bytes = 0;
 }
 
-std::unique_ptr<VertexBuffer> create_vertex_buffer(unsigned target, const void* source, unsigned bytes) {
+namespace {
+
+std::unique_ptr<VertexBuffer> make_buffer(unsigned target, const void* source, std::size_t bytes, bool keep_copy) {
   auto b = std::make_unique<VertexBuffer>();
   ++live_count;
-  b->size = bytes;
-  b->data = take_memory(bytes);
-  if (bytes) std::memcpy(b->data.get(), source, bytes);
+  b->size = static_cast<unsigned>(bytes);
   if (have_buffer_objects()) {
     glGenBuffersARB(1, &b->name);
     glBindBufferARB(target, b->name);
-    glBufferDataARB(target, bytes, b->data.get(), GL_STATIC_DRAW_ARB);
+    glBufferDataARB(target, static_cast<GLsizeiptrARB>(bytes), source, GL_STATIC_DRAW_ARB);
     glBindBufferARB(target, 0);
+    if (!keep_copy) return b;
   }
+  b->data = take_memory(static_cast<unsigned>(bytes));
+  if (bytes) std::memcpy(b->data.get(), source, bytes);
   return b;
+}
+
+}  // namespace
+
+std::unique_ptr<VertexBuffer> create_vertex_buffer(unsigned target, const void* source, unsigned bytes) {
+  return make_buffer(target, source, bytes, true);
+}
+
+std::unique_ptr<VertexBuffer> create_drawn_buffer(unsigned target, const void* source, std::size_t bytes) {
+  return make_buffer(target, source, bytes, false);
 }
 
 int live_vertex_buffers() { return live_count; }
@@ -114,6 +127,14 @@ void draw_quads(const VertexBuffer& indices, int count) {
   if (count == 0) return;
   if (indices.name) glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, indices.name);
   glDrawElements(GL_QUADS, count, GL_UNSIGNED_SHORT, client_pointer(indices, 0));
+  if (indices.name) glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+}
+
+void draw_triangles(const VertexBuffer& indices, unsigned first, unsigned count) {
+  if (count == 0) return;
+  if (indices.name) glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, indices.name);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
+                 client_pointer(indices, std::size_t{first} * sizeof(GLushort)));
   if (indices.name) glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
 }
 

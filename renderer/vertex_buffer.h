@@ -1,5 +1,5 @@
-// Meshes on the GPU: a buffer object when the driver has them, always with a client-memory copy
-// that the same drawing code uses when it has not.
+// Meshes on the GPU: a buffer object when the driver has them, with a client-memory copy that the
+// same drawing code uses when it has not (and that is kept on request, for meshes read back).
 #pragma once
 
 #include <array>
@@ -10,7 +10,7 @@ namespace renderer {
 
 struct VertexBuffer {
   unsigned name = 0;  // buffer-object name, 0 when buffer objects are not in use
-  std::unique_ptr<std::byte[]> data;
+  std::unique_ptr<std::byte[]> data;  // the client copy; none beside a buffer object unless kept
   unsigned size = 0;
 
   VertexBuffer() = default;
@@ -22,6 +22,9 @@ struct VertexBuffer {
 // Copies `bytes` bytes from `source`; with buffer objects also uploads them (static draw) to a
 // new name bound to `target` (GL_ARRAY_BUFFER_ARB or GL_ELEMENT_ARRAY_BUFFER_ARB) for the call.
 std::unique_ptr<VertexBuffer> create_vertex_buffer(unsigned target, const void* source, unsigned bytes);
+// As create_vertex_buffer, but keeps the client copy only when no buffer object holds the bytes:
+// for meshes that are drawn and never read back.
+std::unique_ptr<VertexBuffer> create_drawn_buffer(unsigned target, const void* source, std::size_t bytes);
 // Live vertex buffers in the process; shows leaks.
 int live_vertex_buffers();
 // Lets drawing use client copies only, as on a driver without buffer objects.
@@ -40,13 +43,27 @@ void bind_typed_pointer(const VertexBuffer& buffer, unsigned array, int componen
                         std::size_t offset);
 // GL_QUADS with 16-bit indices; nothing when count is 0.
 void draw_quads(const VertexBuffer& indices, int count);
+// GL_TRIANGLES with the 16-bit indices [first, first + count); nothing when count is 0.
+void draw_triangles(const VertexBuffer& indices, unsigned first, unsigned count);
 
 // The seven buffer slots of a vunit. Copying gives empty slots: a copied record never shares
 // the buffers of its original.
 enum BufferSlot { positions, indices, caret_segments, glyph_texcoords, normals, texcoords, spare, slot_count };
 
+// Where a slab's mesh lies when it is drawn with a run of alike slabs (renderer/slab_runs.h)
+// instead of from buffers of its own: the run, the runs' generation it belongs to, and its
+// indices there.
+struct RunPlace {
+  int run = -1;
+  unsigned generation = 0;
+  unsigned first = 0, count = 0;
+  bool leads = false;      // the run's first member, which draws it
+  bool two_sided = false;  // its quads come twice, the second time reversed
+};
+
 struct MeshBuffers {
   std::array<std::unique_ptr<VertexBuffer>, slot_count> slot;
+  RunPlace run;
 
   MeshBuffers() = default;
   MeshBuffers(const MeshBuffers&) {}
@@ -61,6 +78,7 @@ struct MeshBuffers {
   const VertexBuffer* operator[](BufferSlot s) const { return slot[s].get(); }
   void free() {
     for (auto& b : slot) b.reset();
+    run = {};
   }
 };
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "renderer/draw.h"
@@ -19,6 +20,7 @@
 #include "renderer/picking.h"
 #include "renderer/renderer.h"
 #include "renderer/scene.h"
+#include "renderer/slab_runs.h"
 #include "renderer/texture.h"
 #include "renderer/sworph.h"
 #include "renderer/view.h"
@@ -493,6 +495,134 @@ TEST_F(Textures, TexturedSlabShowsItsImage) {
   }
   EXPECT_GT(reds, 100);
   EXPECT_GT(blues, 100);
+}
+
+// Slabs drawn in runs against the same slabs each drawn alone: a mixed scene of alike and other
+// slabs, two-sided, single-sided and culled, bent, translucent and textured ones among them,
+// some cut by the window's edges or the near plane, seen from several places.
+class Runs : public GL {
+ protected:
+  void TearDown() override { allow_runs(true); }
+
+  static std::vector<VUnit> mixed_scene(unsigned seed, unsigned texture) {
+    std::mt19937 rng(seed);
+    auto between = [&](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(rng() % 1000) / 1000.0f; };
+    const Vec4 palette[3] = {{1, 1, 1, 1}, {0.3f, 0.6f, 1, 1}, {1, 0.5f, 0.2f, 1}};
+    std::vector<VUnit> list;
+    for (int i = 0; i < 160; ++i) {
+      const Vec4 colour = i % 9 == 4 ? Vec4{0.8f, 0.2f, 0.2f, 0.5f} : palette[(i / 12) % 3];
+      VUnit v = slab({between(-45, 35), between(-25, 35), between(-60, 42)},
+                     {between(2, 12), between(2, 12), between(2, 12)}, colour);
+      rotate_y(v.matrix, between(0, 90));
+      rotate_x(v.matrix, between(0, 90));
+      const float sides[3] = {0, 1, 0.5f};
+      v.single_sided = sides[rng() % 3];
+      if (i % 7 == 3) v.deformation = 1 + static_cast<int>(rng() % 4);
+      if (i % 23 == 11) v.texture = texture;
+      list.push_back(std::move(v));
+    }
+    return list;
+  }
+
+  static std::vector<unsigned char> drawn(std::vector<VUnit>& list, bool runs) {
+    allow_runs(runs);
+    draw_list_frame(view_, list, false, nullptr);
+    return frame();
+  }
+};
+
+TEST_F(Runs, DrawTheSamePictureAsSlabsDrawnAlone) {
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  const unsigned char texels[4 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 255};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  for (unsigned seed : {1u, 2u, 3u}) {
+    std::vector<VUnit> list = mixed_scene(seed, texture);
+    const struct {
+      Vec3 move, turn;
+    } views[] = {{{0, 0, 0}, {0, 0, 0}}, {{6, -4, 10}, {10, 25, 0}}, {{-10, 8, -30}, {-15, -40, 5}}};
+    for (const auto& view : views) {
+      move_camera(view.move.x, view.move.y, view.move.z);
+      rotate_camera(view.turn.x, view.turn.y, view.turn.z);
+      const auto alone = drawn(list, false);
+      const auto together = drawn(list, true);
+      int lit = 0, differing = 0;
+      for (std::size_t i = 0; i < alone.size(); ++i) {
+        lit += alone[i] != 0;
+        differing += alone[i] != together[i];
+      }
+      EXPECT_EQ(differing, 0) << "seed " << seed << ", view moved by " << view.move.x << " " << view.move.y;
+      EXPECT_GT(lit, 3000);
+      // Picking reads the same vunit everywhere, with and without a pick target.
+      for (int y = 3; y < height; y += 19)
+        for (int x = 2; x < width; x += 17) {
+          allow_runs(false);
+          const unsigned expected = pick(list, x, y);
+          const unsigned expected_target = pick(list, x, y, &list[37]);
+          allow_runs(true);
+          draw_list_frame(view_, list, false, nullptr);
+          ASSERT_EQ(pick(list, x, y), expected) << x << " " << y;
+          ASSERT_EQ(pick(list, x, y, &list[37]), expected_target) << x << " " << y;
+        }
+    }
+    camera_home();
+  }
+  glDeleteTextures(1, &texture);
+}
+
+TEST_F(Runs, AlikeNeighboursShareBuffersUntilOneChanges) {
+  std::vector<VUnit> list;
+  for (int i = 0; i < 100; ++i) list.push_back(slab({-40.0f + 0.8f * i, 5, -20}, {0.6f, 4, 3}, {1, 1, 1, 1}));
+  const int before = live_vertex_buffers();
+  const long builds = mesh_builds();
+  const auto one_run = drawn(list, true);
+  EXPECT_EQ(live_vertex_buffers(), before + 3) << "one run: positions, normals, indices";
+  EXPECT_EQ(mesh_builds(), builds + 100);
+  draw_list_frame(view_, list, false, nullptr);
+  EXPECT_EQ(mesh_builds(), builds + 100) << "a still frame builds nothing";
+  EXPECT_EQ(frame(), one_run);
+  list[50].color = {0, 1, 0, 1};  // in place, as nothing else does: the runs notice
+  const auto three_runs = drawn(list, true);
+  EXPECT_EQ(live_vertex_buffers(), before + 9);
+  EXPECT_NE(three_runs, one_run);
+  EXPECT_EQ(drawn(list, false), three_runs);
+  list[60].single_sided = 1;
+  EXPECT_EQ(drawn(list, true), drawn(list, false));
+  list[70].color.w = 0.5f;  // into the translucent pass
+  EXPECT_EQ(drawn(list, true), drawn(list, false));
+  sworph().t = 0.5f;  // a sworph frame lets the runs go
+  allow_runs(true);
+  draw_list_frame(view_, list, false, nullptr);
+  EXPECT_EQ(live_vertex_buffers(), before + 3 * 100) << "every slab with buffers of its own";
+  sworph().t = 1;
+}
+
+TEST_F(Runs, GoWithTheScenes) {
+  const int before = live_vertex_buffers();
+  for (int i = 0; i < 10; ++i) scenes().shown.push_back(slab({-20.0f + 4 * i, 5, -20}, {3, 3, 3}, {1, 1, 1, 1}));
+  draw_frame(view_, false);
+  EXPECT_EQ(live_vertex_buffers(), before + 3);
+  destroy_scenes();
+  EXPECT_EQ(live_vertex_buffers(), before);
+}
+
+// What follows the scene in the frame (the prompt bar) meets the culling the last slab's own
+// draws leave: off after a two-sided slab, on with back faces culled after a single-sided one.
+TEST_F(Runs, LeaveCullingAsTheLastSlabDrawnAloneWould) {
+  for (float last : {0.0f, 1.0f, 0.5f}) {
+    std::vector<VUnit> list;
+    for (int i = 0; i < 5; ++i) list.push_back(slab({-20.0f + 8 * i, 5, -20}, {6, 6, 6}, {1, 1, 1, 1}));
+    list.back().single_sided = last;
+    for (bool runs : {false, true}) {
+      drawn(list, runs);
+      GLint mode = 0;
+      glGetIntegerv(GL_CULL_FACE_MODE, &mode);
+      EXPECT_EQ(glIsEnabled(GL_CULL_FACE), last == 1) << last << " " << runs;
+      EXPECT_EQ(mode, last == 1 ? GL_BACK : GL_FRONT) << last << " " << runs;
+    }
+  }
 }
 
 }  // namespace
