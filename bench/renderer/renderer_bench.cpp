@@ -3,7 +3,10 @@
 //    with the store's own next-cell walk;
 // 2. building the meshes of 1,000 spheroids against writing their position and normal bytes
 //    with memcpy;
-// 3. mesh builds during a frame of those spheroids with nothing moving (needs an X display).
+// 3. mesh builds during a frame of those spheroids with nothing moving.
+// Everything runs with an OpenGL window current, as the program does (needs an X display): a
+// rebuild without one would fail to make each vunit's font. Meshes are built into client memory
+// only, so that the figure compares with memcpy.
 #include <GL/glew.h>
 #include <SDL.h>
 
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "cellstore/cellstore.h"
+#include "bench/frames/still_scene.h"
 #include "bench/table_row.h"
 #include "renderer/geometry.h"
 #include "renderer/mesh_count.h"
@@ -153,10 +157,12 @@ std::vector<VUnit> spheroids(int count) {
 void mesh_figures() {
   constexpr int count = 1000, vertices = 2646;
   std::vector<VUnit> list = spheroids(count);
+  allow_buffer_objects(false);
   const double build = best_ns(5, [&] {
     for (VUnit& v : list) build_slab_mesh(v, false);
     for (VUnit& v : list) v.buffers.free();
   });
+  allow_buffer_objects(true);
   std::vector<float> source(vertices * 6, 1.5f);
   const double floor = best_ns(5, [&] {
     std::vector<std::unique_ptr<std::byte[]>> kept;
@@ -175,19 +181,6 @@ void mesh_figures() {
 }
 
 void frame_figures() {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::printf("still frame: no display (%s); run under xvfb-run\n", SDL_GetError());
-    return;
-  }
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-  SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 800, 600, SDL_WINDOW_OPENGL);
-  SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-  if (!context || glewInit() != GLEW_OK) {
-    std::printf("still frame: no OpenGL context\n");
-    return;
-  }
-  glViewport(0, 0, 800, 600);
   camera_home();
   scenes().shown = spheroids(1000);
   const long before = mesh_builds();
@@ -205,14 +198,15 @@ void frame_figures() {
   std::printf("next frame, nothing moving: %ld mesh builds, %.1f ms\n", second,
               std::chrono::duration<double, std::milli>(t2 - t1).count());
   destroy_scenes();
-  SDL_GL_DeleteContext(context);
-  SDL_DestroyWindow(window);
-  SDL_Quit();
 }
 
 }  // namespace
 
 int main() {
+  if (!bench::open_gl_window()) {
+    std::printf("no OpenGL window (%s); run under xvfb-run\n", SDL_GetError());
+    return 1;
+  }
   rebuild_figures();
   mesh_figures();
   frame_figures();

@@ -1,8 +1,11 @@
 // The scale table's renderer inputs: a scene of N slabs, each with its size and colour and a
 // master shape, all children of one root along "d.2", for N from 10,000 to 320,000, each size
-// built afresh. Three costs per size: the rebuild from the cells (vunits, properties, layout,
-// matrices), the layout steps alone (every vunit's extent, then every matrix) and the building
-// of every slab's mesh into client memory. Doubling N should cost each about twice as much.
+// built afresh. Four costs per size: the rebuild from the cells (vunits, properties, layout,
+// matrices), the layout steps alone (every vunit's extent, then every matrix), the building of
+// every slab's mesh into client memory of its own (as each frame of a sworph does), and the
+// building of the same meshes into the runs of a first still frame, uploaded. Doubling N should
+// cost each about twice as much.
+// An OpenGL window is current, as in the program: without one every vunit's font would fail.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/frames/still_scene.h"
 #include "bench/table_row.h"
 #include "cellstore/cellstore.h"
 #include "renderer/geometry.h"
 #include "renderer/renderer.h"
 #include "renderer/scene.h"
+#include "renderer/slab_runs.h"
 
 using namespace renderer;
 using cellstore::Cell;
@@ -74,10 +79,15 @@ Cell* scene_of(int n) {
 }  // namespace
 
 int main() {
+  if (!bench::open_gl_window()) {
+    std::printf("no OpenGL window (%s); run under xvfb-run\n", SDL_GetError());
+    return 1;
+  }
+  allow_buffer_objects(false);
   for (const char* n : {"d.2", "d.mastershape", "d.size", "d.color", "d.translate"}) dimension(n);
   lookup_scene_dimensions();
   const int sizes[] = {10000, 20000, 40000, 80000, 160000, 320000};
-  double rebuild[6], layout[6], meshes[6];
+  double rebuild[6], layout[6], meshes[6], runs[6];
   for (int k = 0; k < 6; ++k) {
     const int n = sizes[k];
     Cell* root = scene_of(n);
@@ -92,11 +102,21 @@ int main() {
       for (VUnit& v : list) build_slab_mesh(v, false);
       for (VUnit& v : list) v.buffers.free();
     });
-    std::printf("%d slabs: rebuild %.4f s, layout %.4f s, meshes %.4f s\n", n, rebuild[k], layout[k], meshes[k]);
+    allow_buffer_objects(true);
+    runs[k] = best_of(5, [&] {
+      free_runs();
+      prepare_runs(list);
+      glFinish();
+    });
+    free_runs();
+    allow_buffer_objects(false);
+    std::printf("%d slabs: rebuild %.4f s, layout %.4f s, meshes %.4f s, runs %.4f s\n", n, rebuild[k], layout[k],
+                meshes[k], runs[k]);
     rebuild_scene(nullptr);
   }
   bench::scale_row("renderer: rebuild a scene of N slabs", sizes, rebuild, 6, 2.2);
   bench::scale_row("renderer: layout and matrices of N slabs", sizes, layout, 6, 2.2);
-  bench::scale_row("renderer: meshes of N slabs", sizes, meshes, 6, 2.2);
+  bench::scale_row("renderer: meshes of N slabs, each its own", sizes, meshes, 6, 2.2);
+  bench::scale_row("renderer: meshes of N slabs gathered into runs", sizes, runs, 6, 2.2);
   return 0;
 }
