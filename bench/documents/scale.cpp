@@ -50,10 +50,10 @@ int main() {
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);  // as it starts: freeing big blocks would raise it
   grow_seconds(10000, 1);  // warm the allocator
   for (int i = 0; i < 6; ++i) {
-    std::vector<double> runs;
-    for (unsigned run = 0; run < 3; ++run) runs.push_back(grow_seconds(static_cast<size_t>(sizes[i]), 7 + run));
-    std::sort(runs.begin(), runs.end());
-    seconds[i] = runs[1];
+    // The best of three: a busy moment of the machine lengthens a run, nothing shortens one.
+    seconds[i] = 1e30;
+    for (unsigned run = 0; run < 3; ++run)
+      seconds[i] = std::min(seconds[i], grow_seconds(static_cast<size_t>(sizes[i]), 7 + run));
     std::printf("random inserts growing a strand to %d entries: %.4f s (%.0f ns per entry)\n", sizes[i], seconds[i],
                 seconds[i] / sizes[i] * 1e9);
   }
