@@ -214,6 +214,10 @@ struct CellSpace {
 };
 
 CellSpace& space();
+// Replaces the store with a fresh one as made at start, for runs that need a clean store per
+// case (fuzzing). Every pointer and CellRef into the old store is left dangling: nothing may
+// hold one.
+void renew_space();
 
 // Holds one reference on a cell (or none). Safe to destroy after the store is torn down.
 class CellRef {
@@ -332,7 +336,8 @@ struct RankValue {
 };
 
 // The rank operations offered to scripts. Each returns the last cell placed (brek: the cell
-// itself without values); null without cell or dimension.
+// itself without values); null without cell or dimension. A text value for which the slice has
+// no automatic id left ends the placing there.
 Cell* brek(Cell* cell, Cell* dim, Dir dir, std::span<const RankValue> values);
 Cell* insert(Cell* cell, Cell* dim, Dir dir, std::span<const RankValue> values);
 Cell* append(Cell* cell, Cell* dim, Dir dir, std::span<const RankValue> values);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace cellstore {
 namespace {
@@ -85,6 +86,13 @@ CellSpace& space() {
 
 // The store exists before the program's main work starts.
 [[maybe_unused]] static CellSpace& made_at_start = space();
+
+void renew_space() {
+  CellSpace& s = space();
+  s.~CellSpace();
+  torn_down = false;
+  new (&s) CellSpace();  // the same storage, so space() keeps its address
+}
 
 CellSpace::CellSpace() {
   the_space = this;

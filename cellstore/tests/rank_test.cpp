@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace cellstore {
 namespace {
 
@@ -24,6 +26,24 @@ TEST(Ranks, LinkMakesAChainReadBothWays) {
   EXPECT_EQ(last(lone, w.dim, Dir::pos), lone);
   EXPECT_EQ(rank_of(lone, w.dim), (Cells{lone}));
   EXPECT_EQ(next_cell(lone, nullptr), nullptr);
+}
+
+TEST(Ranks, PlacingStopsWhereNoIdIsLeftForANewCell) {
+  using Op = Cell* (*)(Cell*, Cell*, Dir, std::span<const RankValue>);
+  for (Op op : {Op(&brek), Op(&insert), Op(&append)}) {
+    for (Dir dir : {Dir::pos, Dir::neg}) {
+      World w = world();
+      Cell* a = w.cell("a");
+      Cell* top = create_cell(w.main, std::numeric_limits<int32_t>::max(), "top");
+      std::vector<RankValue> values{{top, ""}, {nullptr, "new"}, {nullptr, "newer"}};
+      std::size_t cells = w.main->cells.size();
+      Cell* last = op(a, w.dim, dir, values);
+      EXPECT_EQ(w.main->cells.size(), cells);
+      EXPECT_EQ(last, top);
+      EXPECT_EQ(step_cell(a, w.dim, dir), top);
+      EXPECT_EQ(step_cell(top, w.dim, dir), nullptr);
+    }
+  }
 }
 
 TEST(Ranks, LinkingUnderAParentWithAChildOfTheSameSliceCutsThatChildLoose) {

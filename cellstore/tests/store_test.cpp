@@ -117,6 +117,25 @@ TEST(Cells, IdsAndTheLastId) {
   }
 }
 
+TEST(Cells, NoAutomaticIdPastTheLargestInt) {
+  World w = world();
+  const int32_t largest = std::numeric_limits<int32_t>::max();
+  Cell* top = create_cell(w.main, largest, "top");
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(w.main->last_id, largest);
+  std::size_t cells = w.main->cells.size();
+  EXPECT_EQ(create_cell(w.main, -1, "a"), nullptr);
+  EXPECT_EQ(create_cell(w.main, -1, "b"), nullptr);
+  EXPECT_EQ(value_of(top), "top");
+  EXPECT_EQ(w.main->cells.size(), cells);
+  EXPECT_EQ(find_cell(w.main, std::numeric_limits<int32_t>::min()), nullptr);
+  // Explicit ids below it still work.
+  Cell* below = create_cell(w.main, largest - 1, "below");
+  ASSERT_NE(below, nullptr);
+  EXPECT_EQ(below->id, largest - 1);
+  EXPECT_EQ(w.main->last_id, largest);
+}
+
 TEST(Cells, CreatingALiveIdReturnsItUnchanged) {
   World w = world();
   Cell* c = create_cell(w.main, 5, "first");
@@ -289,6 +308,42 @@ TEST(AutomaticIds, EndAtTheLargestInt) {
   EXPECT_EQ(next(top, d, Dir::pos), nullptr);
   // An id given outright is still made.
   EXPECT_EQ(create_cell(s, 5, "five")->value, "five");
+}
+
+TEST(BuiltIns, ARenewedStoreHoldsOnlyTheDefaultChainAgain) {
+  Slice* kept_apart = create_slice(create_account(create_server("renew server"), "a"), "s");
+  Cell* d = create_dimension_cell("d.renew");
+  ASSERT_TRUE(register_dimension("d.renew", d));
+  for (int i = 0; i < 2000; ++i) create_cell(kept_apart, -1, "v");  // past one pool chunk
+  CellSpace* before = &space();
+
+  renew_space();
+
+  EXPECT_EQ(&space(), before);
+  EXPECT_EQ(find_server("renew server"), nullptr);
+  EXPECT_EQ(find_dimension("d.renew"), nullptr);
+  EXPECT_EQ(space().servers.size(), 1u);
+  Slice* chain = find_slice(find_account(find_server(""), ""), "");
+  ASSERT_NE(chain, nullptr);
+  EXPECT_EQ(chain->cells.size(), 1u);
+  EXPECT_EQ(find_cell(chain, 1), clone_dimension());
+  EXPECT_EQ(value_of(clone_dimension()), "d.clone");
+  EXPECT_EQ(find_slice(find_account(find_server(""), ""), "0.db"), nullptr);
+  // The new store works as the first one did, references included.
+  Slice* again = create_slice(create_account(create_server("renew server"), "a"), "s");
+  Cell* c = create_cell(again, -1, "w");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->id, 1);
+  int32_t base = c->refs;
+  {
+    CellRef held(c);
+    EXPECT_EQ(c->refs, base + 1);
+  }
+  EXPECT_EQ(c->refs, base);
+  EXPECT_EQ(create_cell(again, -1)->id, 2);
+  Cell* d2 = create_dimension_cell("d.renew");
+  EXPECT_EQ(d2->id, 1);
+  EXPECT_TRUE(register_dimension("d.renew", d2));
 }
 
 }  // namespace
