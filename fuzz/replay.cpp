@@ -1,5 +1,5 @@
 // Without libFuzzer: runs the target once over every file named on the command line, or every
-// file of a directory named there.
+// file of a directory named there, after the target's own start-up when it has one.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -10,8 +10,10 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);
+extern "C" [[gnu::weak]] int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 int main(int argc, char** argv) {
+  if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
   std::vector<std::filesystem::path> files;
   for (int i = 1; i < argc; ++i) {
     std::filesystem::path p(argv[i]);

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the program and the tests need, when missing.
+# Packages named as arguments are installed too: tools/fuzz.sh asks for clang this way, which
+# nothing else needs.
 set -euo pipefail
 packages=(g++ cmake libsdl2-dev libgl-dev libglu1-mesa-dev libglew-dev libfreetype-dev
   libfreeimage-dev libfontconfig-dev python3-dev fonts-dejavu-core fonts-liberation
-  fonts-liberation2 xvfb xauth libgl1-mesa-dri libgtest-dev libbenchmark-dev python3-pytest xdotool xclip)
+  fonts-liberation2 xvfb xauth libgl1-mesa-dri libgtest-dev libbenchmark-dev python3-pytest xdotool
+  xclip "$@")
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

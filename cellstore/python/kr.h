@@ -20,4 +20,8 @@ cellstore::Cell* cell_of(PyObject* value);
 // Converter form of cell_of for convert::Fields::field: false when no cell is named.
 bool read_cell(PyObject* value, cellstore::Cell*& out);
 
+// Forgets the cells the module keeps at hand between calls (the last dimension looked up by
+// name), for a store renewed under it (cellstore::renew_space).
+void forget_cells();
+
 }  // namespace kr

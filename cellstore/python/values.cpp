@@ -199,4 +199,9 @@ PyObject* signed_dimension(Cell* cell, cellstore::Dir dir) {
                             convert::from_string(dir == cellstore::Dir::neg ? "-" : "+")});
 }
 
+void forget_cells() {
+  Py_CLEAR(cache.name);
+  cache = {};
+}
+
 }  // namespace kr

@@ -1,5 +1,5 @@
-// What every cell file fuzz target shares: after each input the slices it made are destroyed,
-// so the one store of the process stays small over a long run.
+// What every cell file fuzz target shares: each input is read into a fresh store, so a long run
+// keeps the speed of its first inputs however many names and ids the inputs invent.
 #pragma once
 
 #include "cellstore/files/cellfiles.h"
@@ -14,16 +14,7 @@ inline std::string_view bytes(const uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
 
-// Destroys every slice but the one holding the clone dimension.
-inline void forget_slices() {
-  cellstore::Slice* home = cellstore::clone_dimension()->slice;
-  cellstore::space().servers.visit([&](const std::string&, std::unique_ptr<cellstore::Server>& s) {
-    s->accounts.visit([&](const std::string&, std::unique_ptr<cellstore::Account>& a) {
-      a->slices.visit([&](const std::string&, std::unique_ptr<cellstore::Slice>& sl) {
-        if (sl.get() != home && !sl->destroyed) cellstore::destroy_slice(sl.get());
-      });
-    });
-  });
-}
+// Puts back the store as it was at start; nothing holds a record of the old one.
+inline void fresh_store() { cellstore::renew_space(); }
 
 }  // namespace cellfiles::fuzz
