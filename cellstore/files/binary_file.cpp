@@ -112,7 +112,8 @@ void read_ranks(ByteReader& in, const std::vector<Cell*>& numbered) {
       RankNode* previous = nullptr;
       do {
         RankNode* node = cellstore::position_for(numbered[static_cast<std::size_t>(n)], dim);
-        if (previous && node->parent != previous) cellstore::link(node, previous);
+        // No node where the file's id -1 found no automatic id left: the rank breaks there.
+        if (previous && node && node->parent != previous) cellstore::link(node, previous);
         previous = node;
       } while (read_number(in, numbered, n) && n != 0);
       if (!in.ok()) return;

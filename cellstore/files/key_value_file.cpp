@@ -210,7 +210,7 @@ ReadResult read_key_value(std::string_view bytes, const std::string& default_sli
     if (!dim) continue;
     RankNode* at = cellstore::position_for(cell, dim);
     RankNode* next = cellstore::position_for(neighbour, dim);
-    if (next->parent != at) cellstore::link(next, at);
+    if (at && next && next->parent != at) cellstore::link(next, at);  // none: no id was left
   }
   if (result.damage) result.printed = damage_line(file, *result.damage);
   return result;

@@ -64,7 +64,7 @@ void read_dimension(XmlPull& x, Slice* slice) {
       if (!neg.empty() && !pos.empty()) {
         cellstore::RankNode* parent = cellstore::position_for(cellstore::create_cell(slice, atoi_id(neg)), dim);
         cellstore::RankNode* child = cellstore::position_for(cellstore::create_cell(slice, atoi_id(pos)), dim);
-        if (child->parent != parent) cellstore::link(child, parent);
+        if (parent && child && child->parent != parent) cellstore::link(child, parent);  // none: no id left
       }
     }
     x.skip_element();

@@ -6,8 +6,8 @@
 #include "documents/python/qv.h"
 #include "scripting/hooks.h"
 #include "scripting/interpreter.h"
-#include "scripting/sv/sv.h"
 #include "shell/app_state.h"
+#include "shell/python/sv.h"
 
 #include <unistd.h>
 
