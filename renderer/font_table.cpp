@@ -29,8 +29,18 @@ void enter(FontTable& table, const std::string& family, const std::string& path)
 }
 
 // Fontconfig's current configuration, loaded once for the process: discovery lists it and the
-// first font request matches against it again.
-FcConfig* configuration() { return FcInit() ? FcConfigGetCurrent() : nullptr; }
+// first font request matches against it again. Released at exit: its loading keeps blocks that
+// only FcFini gives back.
+FcConfig* configuration() {
+  struct Loaded {
+    bool ok = FcInit();
+    ~Loaded() {
+      if (ok) FcFini();
+    }
+  };
+  static Loaded loaded;
+  return loaded.ok ? FcConfigGetCurrent() : nullptr;
+}
 
 }  // namespace
 
