@@ -315,13 +315,14 @@ TEST(PointShape, HalvesOfAShapeChangeDrawTheirOwnUnitsPoints) {
 TEST(VertexBufferMemory, HeldMemoryServesTheNextBufferOfTheSameSize) {
   constexpr unsigned array_buffer = 0x8892;  // GL_ARRAY_BUFFER_ARB; no context here, client copies only
   const float source[6] = {1, 2, 3, 4, 5, 6};
+  const float next[6] = {2, 3, 4, 5, 6, 7};
   const int before = live_vertex_buffers();
   hold_buffer_memory(true);
   auto a = create_vertex_buffer(array_buffer, source, sizeof source);
   const std::byte* memory = a->data.get();
   a.reset();
   EXPECT_EQ(live_vertex_buffers(), before);
-  auto b = create_vertex_buffer(array_buffer, source + 1, sizeof source);
+  auto b = create_vertex_buffer(array_buffer, next, sizeof next);
   EXPECT_EQ(b->data.get(), memory);  // the same block again
   float copy[6];
   std::memcpy(copy, b->data.get(), sizeof copy);
