@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::vector<scripting::ModuleInit> modules = {
-    {"kr", kr::PyInit_kr}, {"qv", PyInit_qv}, {"sv", sv::PyInit_sv}};
+    {"kr", kr::PyInit_kr}, {"qv", qv::PyInit_qv}, {"sv", sv::PyInit_sv}};
 
 PyObject* drive = nullptr;
 fs::path scratch;  // holds `work`, the current directory, so "../name" stays inside too
