@@ -92,6 +92,10 @@ def test_load_reads_only_regular_files(run_script, tmp_path):
     assert "RESULT '' '' \"print('x')\\n\" <code object" in run.stdout
 
 
+# AddressSanitizer reserves terabytes of address space for its shadow memory at start, so a
+# program built with it cannot run under an address-space limit at all.
+@pytest.mark.skipif(os.environ.get("QUENVALE_SANITIZED") == "1",
+                    reason="an address-space limit cannot hold a sanitized build")
 def test_a_failed_allocation_in_a_binding_gives_the_fallback(make_app, tmp_path):
     huge = tmp_path / "huge.py"
     with open(huge, "wb") as f:

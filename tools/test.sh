@@ -12,6 +12,8 @@ if [ "${1:-}" = "--sanitize" ]; then
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
   export LSAN_OPTIONS="suppressions=$PWD/tools/sanitizers/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  # Tests that cannot hold under a sanitizer skip themselves on this (an address-space limit).
+  export QUENVALE_SANITIZED=1
 else
   tools/build.sh
 fi
