@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <limits>
 
 #include "documents/documents.h"
@@ -43,7 +44,8 @@ void carry_split(Chunk& c, Chunk& n, int64_t d) {
 }  // namespace
 
 Chunk* append(Permascroll& p, std::string_view text) {
-  text = text.substr(0, text.find('\0'));
+  // A keystroke is a byte or two: a plain scan is cheaper than a library call.
+  text = text.substr(0, static_cast<size_t>(std::find(text.begin(), text.end(), '\0') - text.begin()));
   const int64_t start = p.size();
   if (text.empty() ||
       start + static_cast<int64_t>(text.size()) > std::numeric_limits<int32_t>::max()) {
@@ -62,7 +64,10 @@ Chunk* chunk_containing(const Permascroll& p, int64_t offset) {
 
 Chunk* split(Permascroll& p, int64_t offset) {
   // Typing splits where the newest chunk starts and where the text ends: nothing to cut.
-  if (p.last() && offset == p.last()->start) return p.last();
+  if (Chunk* last = p.last()) {
+    if (offset == last->start) return last;
+    if (offset >= last->end()) return nullptr;
+  }
   Chunk* c = chunk_containing(p, offset);
   return c ? split(*c, offset) : nullptr;
 }

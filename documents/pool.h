@@ -50,7 +50,8 @@ private:
   static constexpr size_t first_block = 16;
   static constexpr size_t largest_block = 4096;
 
-  void grow(size_t size) {
+  // Kept out of line, so that the common case of allocate is a few instructions where it is used.
+  [[gnu::noinline]] void grow(size_t size) {
     slot_ = size;
     const size_t count = blocks_.empty() ? first_block : std::min(largest_block, 2 * count_);
     blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(count * slot_));

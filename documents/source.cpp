@@ -1,13 +1,26 @@
 #include "documents/documents.h"
 
 namespace documents {
+namespace {
+
+// Names are short: a plain loop is cheaper than a library call for each of them.
+bool same_name(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 Permascroll* find_permascroll(const Registry& r, const std::string& server,
                               const std::string& account, const std::string& name) {
   // Names never change and a permascroll leaves its account only through detaching, which
   // forgets it here: a match is what the three searches would find.
   if (Permascroll* p = r.last_found;
-      p && p->name == name && p->account_name == account && p->server_name == server) {
+      p && same_name(p->name, name) && same_name(p->account_name, account) &&
+      same_name(p->server_name, server)) {
     return p;
   }
   const Server* s = r.find_server(server);

@@ -28,13 +28,19 @@ public:
       left_ = size;
     }
     char* at = next_;
-    std::memcpy(at, text.data(), text.size());
+    // Typing stores a byte or two at a time: too few for a library call to pay.
+    if (text.size() <= small_text) {
+      for (size_t i = 0; i < text.size(); ++i) at[i] = text[i];
+    } else {
+      std::memcpy(at, text.data(), text.size());
+    }
     next_ += text.size();
     left_ -= text.size();
     return at;
   }
 
 private:
+  static constexpr size_t small_text = 16;
   static constexpr size_t first_block = 256;
   static constexpr size_t largest_block = 64 * 1024;
 
