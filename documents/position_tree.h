@@ -97,6 +97,8 @@ public:
   Item* at(int64_t p) const;
   Item* first() const;
   Item* last() const { return last_leaf_ ? last_leaf_->item(last_leaf_->count - 1) : nullptr; }
+  // Position of last(), which must exist.
+  int64_t last_position() const { return last_base_ + last_leaf_->slot[last_leaf_->count - 1].key; }
   // Position of an item of this tree.
   int64_t position(const Item& e) const;
 
@@ -170,7 +172,6 @@ private:
   void free_item(Item* e);
   // Finds the last leaf again after the tree's shape has changed.
   void find_last();
-  int64_t last_position() const { return last_base_ + last_leaf_->slot[last_leaf_->count - 1].key; }
 
   SlotPool pool_;  // the items
   Node* root_ = nullptr;

@@ -22,6 +22,11 @@ void insert_chunk(Strand& s, Chunk& c, int64_t p) {
 int64_t position(const Entry& e) { return e.strand->content.position(e); }
 
 Entry* split(Strand& s, int64_t p) {
+  // Typing splits at the end of the text: nothing lies there to cut.
+  if (const Entry* last = s.content.last();
+      last && p >= s.content.last_position() + last->chunk->length()) {
+    return nullptr;
+  }
   int64_t at = 0;
   Entry* e = s.content.floor(p, &at);
   if (!e) return nullptr;
