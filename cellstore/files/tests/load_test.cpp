@@ -4,6 +4,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <set>
+
 namespace cellfiles::testing {
 namespace {
 
@@ -78,9 +80,7 @@ TEST(SaveFiles, FailedSaveLeavesTheOldFile) {
   EXPECT_FALSE(bin_saved);
   EXPECT_EQ(read_file(kv), "KEY=1\nVAL=old\n");
   EXPECT_EQ(read_file(bin), "old binary");
-  auto names = dir.names();
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"full.bin", "full.krs"}));
+  EXPECT_EQ(dir.names(), (std::set<std::string>{"full.bin", "full.krs"}));
   // Without the limit the same saves replace the files.
   ASSERT_TRUE(save_slice(s, &kv));
   ASSERT_TRUE(save_bin(bin));
