@@ -119,17 +119,9 @@ class Editor:
         self.last = None
         if not doc.done:
             return False
-        stepped = 0
-        while True:
-            action = qv.undo(doc.edl)
-            if action is None:
-                break
+        stepped, moved, _ = step_to_mark(qv.undo, doc.edl)
+        if moved:
             doc.undone = True
-            if action[0] == "mark":
-                if stepped:
-                    break
-                continue
-            stepped += 1
         if stepped:
             doc.done -= 1
             doc.redoable += 1
@@ -137,20 +129,13 @@ class Editor:
         return self._after(doc, stepped)
 
     def redo(self, doc):
+        """Redoes actions up to the next mark; True when something changed."""
         self.last = None
         if not doc.redoable:
             return False
-        stepped = 0
-        while True:
-            action = qv.redo(doc.edl)
-            if action is None:
-                doc.undone = False
-                break
-            if action[0] == "mark":
-                if stepped:
-                    break
-                continue
-            stepped += 1
+        stepped, _, ran_out = step_to_mark(qv.redo, doc.edl)
+        if ran_out:
+            doc.undone = False
         if stepped:
             doc.done += 1
             doc.redoable -= 1
@@ -167,6 +152,23 @@ class Editor:
             doc.caret = new_end
         doc.dirty = True
         return True
+
+
+def step_to_mark(step, edl):
+    """Steps edl's log with step (qv.undo or qv.redo) over one group of actions, to the mark
+    that ends it; marks before the first action are stepped over. Returns the actions stepped,
+    whether the log moved at all and whether it ran out."""
+    stepped, moved = 0, False
+    while True:
+        action = step(edl)
+        if action is None:
+            return stepped, moved, True
+        moved = True
+        if action[0] == "mark":
+            if stepped:
+                return stepped, moved, False
+            continue
+        stepped += 1
 
 
 def settle(doc):
