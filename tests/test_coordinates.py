@@ -4,29 +4,9 @@ import ast
 import math
 
 from images import read_png
+from scene_script import SCENE_PRELUDE
 
-PRELUDE = r'''
-import kr, sv
-for d in ('d.2', 'd.size', 'd.color', 'd.translate', 'd.rotate'):
-    kr.createdimkey(d)
-s = kr.createslice('', '', 'scene')
-
-def unit(value, x=0, y=0, z=0, w=None, h=None, d=None, colour=None, rotate=None):
-    c = kr.createcell(s, value)
-    if w is not None:
-        kr.brek(c, 'd.size', str(w), str(h), str(d))
-    kr.brek(c, 'd.translate', str(x), str(y), str(z))
-    if colour:
-        kr.brek(c, 'd.color', *map(str, colour))
-    if rotate:
-        kr.brek(c, 'd.rotate', *map(str, rotate))
-    return c
-
-def scene(cells):
-    if len(cells) > 1:
-        kr.brek(cells[0], 'd.2', *cells[1:])
-    sv.updatescene(cells[0])
-
+PRELUDE = SCENE_PRELUDE + r'''
 def plain(value):
     # NaN has no literal: it is written as a string.
     if isinstance(value, float) and value != value:

@@ -5,34 +5,14 @@ import ast
 import math
 import uuid
 
+from scene_script import SCENE_PRELUDE
 from x_input import own_x_server
 
 WIDTH, HEIGHT = 800, 600
 
-PRELUDE = r'''
-import kr, sv, subprocess
-for d in ('d.2', 'd.size', 'd.color', 'd.translate', 'd.points', 'd.text', 'd.fontsize', 'd.font'):
-    kr.createdimkey(d)
-s = kr.createslice('', '', 'scene')
+PRELUDE = SCENE_PRELUDE + r'''
+import subprocess
 sv.setcaption(CAPTION)
-
-def unit(value, x=0, y=0, z=0, w=None, h=None, d=None, colour=None):
-    c = kr.createcell(s, value)
-    if w is not None:
-        kr.brek(c, 'd.size', str(w), str(h), str(d))
-    kr.brek(c, 'd.translate', str(x), str(y), str(z))
-    if colour:
-        kr.brek(c, 'd.color', *map(str, colour))
-    return c
-
-def box(x, y, z, w, h, d, colour, shape='slab'):
-    """A box whose world x runs from x to x + w and world y from y down to y - h."""
-    return unit(shape, x, -y, z, w, h, d, colour)
-
-def scene(cells):
-    if len(cells) > 1:
-        kr.brek(cells[0], 'd.2', *cells[1:])
-    sv.updatescene(cells[0])
 
 window_id = []
 def move_pointer(x, y):
@@ -269,7 +249,7 @@ sv.setrefreshscript(compile('refresh()', 'refresh hook', 'exec'))
 def test_picks_during_a_sworph_find_what_is_drawn_there(make_app):
     app = make_app("")
     app.write("scripts/startup.py", "CAPTION = 'sworph " + uuid.uuid4().hex + "'\nPOINTS = []\n" +
-              PRELUDE.replace("'d.points'", "'d.points', 'd.represents'") + SWORPH)
+              PRELUDE + SWORPH)
     run = run_alone(app, 60)
     assert run.status == 0, run.stdout + run.stderr
     hits = ast.literal_eval(next(line for line in run.stdout.splitlines() if line.startswith("HITS"))[5:])

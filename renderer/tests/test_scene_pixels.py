@@ -5,37 +5,13 @@ import math
 import pytest
 
 from images import read_png, write_jpeg, write_png
+from scene_script import SCENE_PRELUDE
 
 WIDTH, HEIGHT = 800, 600
 
-PRELUDE = r'''
-import kr, sv
-for d in ('d.2', 'd.size', 'd.color', 'd.translate', 'd.rotate', 'd.singlesided', 'd.texture', 'd.points',
-          'd.mastershape'):
-    kr.createdimkey(d)
-s = kr.createslice('', '', 'scene')
-
-def unit(value, x=0, y=0, z=0, w=None, h=None, d=None, colour=None, texture=None, single=None):
-    c = kr.createcell(s, value)
-    if w is not None:
-        kr.brek(c, 'd.size', str(w), str(h), str(d))
-    kr.brek(c, 'd.translate', str(x), str(y), str(z))
-    if colour:
-        kr.brek(c, 'd.color', *map(str, colour))
-    if texture:
-        kr.brek(c, 'd.texture', texture)
-    if single is not None:
-        kr.brek(c, 'd.singlesided', str(single))
-    return c
-
-def box(x, y, z, w, h, d, colour, shape='slab', **more):
-    """A box whose world x runs from x to x + w and world y from y down to y - h."""
-    return unit(shape, x, -y, z, w, h, d, colour, **more)
-
+PRELUDE = SCENE_PRELUDE + r'''
 def show(cells, shot):
-    if len(cells) > 1:
-        kr.brek(cells[0], 'd.2', *cells[1:])
-    sv.updatescene(cells[0])
+    scene(cells)
     sv.setrefreshscript(compile('print("SHOT", bool(sv.screenshot(%r)))\nsv.exit()' % shot, 'hook', 'exec'))
 '''
 

@@ -4,37 +4,13 @@ by) and saves frames midway and after the end, and the test reads their pixels."
 import math
 
 from images import read_png
+from scene_script import SCENE_PRELUDE
 
 WIDTH, HEIGHT = 800, 600
 DURATION = 2000
 
-PRELUDE = r'''
-import kr, sv, time
-for d in ('d.2', 'd.size', 'd.color', 'd.translate', 'd.rotate', 'd.center', 'd.represents', 'd.points'):
-    kr.createdimkey(d)
-s = kr.createslice('', '', 'scene')
-
-def unit(value, x=0, y=0, z=0, w=None, h=None, d=None, colour=None, stands_for=None, rotate=None):
-    c = kr.createcell(s, value)
-    if w is not None:
-        kr.brek(c, 'd.size', str(w), str(h), str(d))
-    kr.brek(c, 'd.translate', str(x), str(y), str(z))
-    if colour:
-        kr.brek(c, 'd.color', *map(str, colour))
-    if stands_for is not None:
-        kr.brek(c, 'd.represents', kr.createclone(stands_for))
-    if rotate:
-        kr.brek(c, 'd.rotate', *map(str, rotate))
-    return c
-
-def box(x, y, z, w, h, d, colour, shape='slab', **more):
-    """A box whose world x runs from x to x + w and world y from y down to y - h."""
-    return unit(shape, x, -y, z, w, h, d, colour, **more)
-
-def scene(cells):
-    if len(cells) > 1:
-        kr.brek(cells[0], 'd.2', *cells[1:])
-    return cells[0]
+PRELUDE = SCENE_PRELUDE + r'''
+import time
 
 state = {'phase': 'first', 'elapsed': 0}
 
@@ -109,10 +85,10 @@ def test_a_moving_slab_is_between_its_places_midway_and_at_the_new_place_after(m
     shots = [("start", 0), ("mid", DURATION // 2), ("end", DURATION + 200)]
     taken = run_change(make_app, """
 r = kr.createcell(s, 'the moving one')
-sv.updatescene(scene([box(-25, 5, 0, 8, 10, 1, (1, 0, 0, 1), stands_for=r)]))
+scene([box(-25, 5, 0, 8, 10, 1, (1, 0, 0, 1), stands_for=r)])
 
 def second():
-    return scene([box(15, 5, 0, 8, 10, 1, (1, 0, 0, 1), stands_for=r)])
+    return linked([box(15, 5, 0, 8, 10, 1, (1, 0, 0, 1), stands_for=r)])
 """, shots)
     _, row = to_window(0, 0, 1)
     row = int(row)
@@ -140,10 +116,10 @@ def test_a_slab_bending_into_a_spheroid_is_between_box_and_ball_midway(make_app)
     taken = run_change(make_app, """
 r = kr.createcell(s, 'the bending one')
 first_box = box(-10, 10, 0, 20, 20, 20, (0, 1, 0, 1), stands_for=r)
-sv.updatescene(scene([first_box]))
+scene([first_box])
 
 def second():
-    return scene([box(-10, 10, 0, 20, 20, 20, (0, 1, 0, 1), 'spheroid', stands_for=r)])
+    return linked([box(-10, 10, 0, 20, 20, 20, (0, 1, 0, 1), 'spheroid', stands_for=r)])
 """, shots)
     green = lambda p: p[1] > 0 and p[0] == 0 and p[2] == 0
     # From the front the box covers its near face (z = 20), the ball its outline.
@@ -172,13 +148,13 @@ def test_a_slab_becoming_a_polygon_fades_out_while_the_polygon_fades_in(make_app
     shots = [("start", 0), ("mid", DURATION // 2), ("end", DURATION + 200)]
     taken = run_change(make_app, """
 r = kr.createcell(s, 'the changing one')
-sv.updatescene(scene([box(-10, 10, 0, 20, 20, 1, (1, 0, 0, 1), stands_for=r)]))
+scene([box(-10, 10, 0, 20, 20, 1, (1, 0, 0, 1), stands_for=r)])
 
 def second():
     corners = [unit('corner', x, -y, 1) for x, y in ((-10, 10), (10, 10), (10, -10), (-10, -10))]
     polygon = unit('polygon', colour=(0, 1, 0, 1), stands_for=r)
     kr.brek(polygon, 'd.points', *corners)
-    return scene([polygon] + corners)
+    return linked([polygon] + corners)
 """, shots)
     cx, cy = (int(c) for c in to_window(0, 0, 1))
     start = taken["start"][1].pixel(cx, cy)
@@ -218,11 +194,11 @@ def slabs():
     # own -z, turned towards -x), and the mirror image of that place.
     return [box(-55, 5, 8.4, 10, 10, 10, (0, 0, 1, 1), stands_for=a),
             box(45, 5, 8.4, 10, 10, 10, (1, 0, 0, 1), stands_for=b)]
-sv.updatescene(scene(slabs()))
+scene(slabs())
 
 def second():
     eye = unit('camera', 0, 0, 100, rotate=(0, 30, 0))
-    return scene(slabs() + [eye])
+    return linked(slabs() + [eye])
 """, shots)
     blue = lambda p: p[2] > 40 and p[0] < 20 and p[1] < 20
     red = lambda p: p[0] > 40 and p[1] < 20 and p[2] < 20
@@ -244,13 +220,13 @@ def test_a_negative_or_nan_duration_shows_the_new_scene_at_once(make_app):
                     "sv.rebuild(-1e30)"):
         taken = run_change(make_app, f"""
 r = kr.createcell(s, 'the moving one')
-sv.updatescene(scene([box(-25, 5, 0, 8, 10, 1, (1, 0, 0, 1), stands_for=r)]))
+scene([box(-25, 5, 0, 8, 10, 1, (1, 0, 0, 1), stands_for=r)])
 
 def speed():
     {setting}
 
 def second():
-    return scene([box(15, 5, 0, 8, 10, 1, (1, 0, 0, 1), stands_for=r)])
+    return linked([box(15, 5, 0, 8, 10, 1, (1, 0, 0, 1), stands_for=r)])
 """, [("now", 0), ("later", 300)])
         _, row = to_window(0, 0, 1)
         for name, (elapsed, image) in taken.items():
