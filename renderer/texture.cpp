@@ -1,6 +1,5 @@
 #include "renderer/texture.h"
 
-#include <FreeImage.h>
 #include <GL/glew.h>
 #include <GL/glu.h>
 
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "base/base.h"
+#include "renderer/image_library.h"
 #include "renderer/scene.h"
 
 namespace renderer {
@@ -24,7 +24,8 @@ Cache& cache() {
 }
 
 struct ImageDeleter {
-  void operator()(FIBITMAP* d) const { FreeImage_Unload(d); }
+  decltype(&FreeImage_Unload) unload;
+  void operator()(FIBITMAP* d) const { unload(d); }
 };
 using Image = std::unique_ptr<FIBITMAP, ImageDeleter>;
 
@@ -35,22 +36,24 @@ unsigned fail(const std::string& name, const char* warning) {
 }
 
 unsigned load(const std::string& name) {
-  FREE_IMAGE_FORMAT format = FreeImage_GetFileType(name.c_str(), 0);
-  if (format == FIF_UNKNOWN) format = FreeImage_GetFIFFromFilename(name.c_str());
+  const ImageLibrary* library = image_library();
+  if (!library) return fail(name, "WARNING unable to load image\n");
+  const ImageLibrary& fi = *library;
+  FREE_IMAGE_FORMAT format = fi.get_file_type(name.c_str(), 0);
+  if (format == FIF_UNKNOWN) format = fi.format_from_file_name(name.c_str());
   if (format == FIF_UNKNOWN) return fail(name, "WARNING unknown image format\n");
-  Image image(FreeImage_Load(format, name.c_str(), format == FIF_JPEG ? JPEG_ACCURATE : 0));
+  Image image(fi.load(format, name.c_str(), format == FIF_JPEG ? JPEG_ACCURATE : 0), {fi.unload});
   if (!image) return fail(name, "WARNING unable to load image\n");
-  if (FreeImage_GetBPP(image.get()) != 32) image.reset(FreeImage_ConvertTo32Bits(image.get()));
+  if (fi.bits_per_pixel(image.get()) != 32) image.reset(fi.convert_to_32_bits(image.get()));
   if (!image) return fail(name, "WARNING unable to load image\n");
-  const int iw = static_cast<int>(FreeImage_GetWidth(image.get())),
-            ih = static_cast<int>(FreeImage_GetHeight(image.get()));
+  const int iw = static_cast<int>(fi.width(image.get())), ih = static_cast<int>(fi.height(image.get()));
   const TextureLimits limits = driver_texture_limits();
   auto [w, h] = texture_size(iw, ih, limits);
-  if (w != iw || h != ih) image.reset(FreeImage_Rescale(image.get(), w, h, FILTER_BILINEAR));
+  if (w != iw || h != ih) image.reset(fi.rescale(image.get(), w, h, FILTER_BILINEAR));
   if (!image) return fail(name, "WARNING unable to load image\n");
   std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 4);
-  FreeImage_ConvertToRawBits(pixels.data(), image.get(), w * 4, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
-                             FI_RGBA_BLUE_MASK, TRUE);
+  fi.convert_to_raw_bits(pixels.data(), image.get(), w * 4, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
+                         FI_RGBA_BLUE_MASK, TRUE);
   image.reset();
   unsigned texture = upload_texture(pixels.data(), w, h, GLEW_SGIS_generate_mipmap);
   cache()[name] = texture;

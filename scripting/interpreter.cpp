@@ -89,8 +89,9 @@ bool start_interpreter(const std::vector<ModuleInit>& modules) {
   PyConfig_Clear(&config);
   if (PyStatus_Exception(status) || !Py_IsInitialized()) return false;
   // The interpreter raises KeyboardInterrupt for an interrupt only while SIGINT has its
-  // default handler at script level; the shell installs the handler proper afterwards.
-  if (PyRun_SimpleString("import signal as _s\n_s.signal(_s.SIGINT, _s.default_int_handler)\ndel _s\n") != 0)
+  // default handler at script level; the shell installs the handler proper afterwards. The
+  // built-in _signal does it without the start-up cost of `signal`, which imports enum.
+  if (PyRun_SimpleString("import _signal as _s\n_s.signal(_s.SIGINT, _s.default_int_handler)\ndel _s\n") != 0)
     PyErr_Clear();
   return true;
 }

@@ -1,5 +1,10 @@
-"""What a drawn frame adds of the shell's own: the prompt bar."""
-from images import read_png
+"""What a drawn frame adds of the shell's own: the prompt bar; and what it loads on the way: the image
+library only for the first image read or written."""
+import re
+
+import pytest
+
+from images import read_png, write_png
 
 SCENE = """import kr, sv
 root = kr.createcell(kr.createslice('', '', 'scene'), 'slab')
@@ -29,3 +34,39 @@ def test_prompt_bar_is_drawn_along_the_bottom_only_while_a_prompt_is_set(make_ap
         assert g > g0 and r <= r0 + 1 and b <= b0 + 1, (x, y, pixel(x, y), plain(x, y))
     for x, y in [(5, height - 20), (width - 5, height - 20), (width // 2, height - 5), (width // 2, height - 35)]:
         assert pixel(x, y) == plain(x, y), (x, y)
+
+
+IMAGE_LIBRARY = """import kr, sv
+def image_library_loaded():
+    with open('/proc/self/maps') as maps:
+        return 'libfreeimage' in maps.read()
+print('START', image_library_loaded())
+kr.createdimkey('d.texture')
+root = kr.createcell(kr.createslice('', '', 'scene'), 'slab')
+{texture}
+sv.updatescene(root)
+def on_refresh():
+    print('FRAME', image_library_loaded())
+    print('SHOT', sv.screenshot({shot!r}), image_library_loaded())
+    sv.exit()
+sv.setrefreshscript(sv.compile("on_refresh()"))
+"""
+
+
+@pytest.mark.parametrize("texture, after_frame", [
+    ("kr.brek(root, 'd.texture', 'green.png')", "True"),  # the first texture loads it
+    ("", "False"),                                         # the screenshot does
+])
+def test_the_image_library_is_loaded_by_the_first_image_read_or_written(make_app, texture, after_frame):
+    app = make_app("")
+    write_png(str(app.root / "green.png"), 8, 8, lambda x, y: (0, 255, 0))
+    shot = app.root / "shot.png"
+    app.write("scripts/startup.py", IMAGE_LIBRARY.format(texture=texture, shot=str(shot)))
+    run = app.run()
+    assert run.status == 0, run.stdout + run.stderr
+    # The start-up script prints on the line of "Running startup script... ".
+    out = re.findall(r"(?:START|FRAME|SHOT)[^\n]*", run.stdout)
+    assert out == ["START False", f"FRAME {after_frame}", "SHOT 1 True"], run.stdout + run.stderr
+    assert ("Creating texture 'green.png'... ok" in run.log_lines()) == bool(texture)
+    r, g, b = read_png(str(shot)).pixel(400, 300)
+    assert (g > 200 and r < 60 and b < 60) == bool(texture), (r, g, b)
