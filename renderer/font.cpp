@@ -1,5 +1,6 @@
 // The font cache and the glyph atlases: every byte value of a font file rendered once into a
-// 16 x 16 grid of cells of one alpha texture.
+// 16 x 16 grid of cells of one alpha texture. A font's glyph table is made when the font is;
+// its atlas and texture when text first needs them, since many scenes draw none.
 #include <GL/glew.h>
 #include <GL/glu.h>
 #include <SDL.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "base/base.h"
@@ -44,29 +46,55 @@ struct FaceDeleter {
   void operator()(FT_Face f) const { FT_Done_Face(f); }
 };
 
-// Copies the rendered glyph of c into its cell, clipped to the cell less its margins, and fills
-// its entry. Broken fonts render glyphs wider or taller than a cell.
-void place_glyph(GLFont& font, FT_GlyphSlot slot, int c, int cell, int margin) {
-  const FT_Bitmap& b = slot->bitmap;
-  if (b.pixel_mode != FT_PIXEL_MODE_GRAY && b.rows != 0) return;
+// Where the bitmap of c goes: its cell, and its size clipped to the cell less its margins (row
+// length taken as the pitch). None for a bitmap that is not 8-bit grey. Broken fonts render
+// glyphs wider or taller than a cell.
+struct Placement {
+  int cell_x, cell_y, w, h;
+};
+std::optional<Placement> placement(const FT_Bitmap& b, int c, int cell, int margin) {
+  if (b.pixel_mode != FT_PIXEL_MODE_GRAY && b.rows != 0) return std::nullopt;
   const int room = cell - 2 * margin;
-  const int row_bytes = std::abs(b.pitch);
-  const int w = std::min(row_bytes, room), h = std::min(static_cast<int>(b.rows), room);
-  const int cell_x = (c % 16) * cell, cell_y = (c / 16) * cell;
-  const unsigned char* top_row = b.pitch < 0 ? b.buffer + static_cast<long>(b.rows - 1) * row_bytes : b.buffer;
-  for (int y = 0; y < h; ++y) {
-    const unsigned char* src = top_row + static_cast<long>(y) * b.pitch;
-    std::copy(src, src + w, font.atlas.begin() + static_cast<long>(cell_y + margin + y) * font.side + cell_x + margin);
-  }
+  return Placement{(c % 16) * cell, (c / 16) * cell, std::min(std::abs(b.pitch), room),
+                   std::min(static_cast<int>(b.rows), room)};
+}
+
+// Whether FreeType renders the outline it has loaded: the bitmap box it presets on loading is the
+// one it renders into, and it refuses a box beyond 16-bit coordinates.
+bool renders(FT_GlyphSlot slot) {
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return true;
+  const long left = slot->bitmap_left, top = slot->bitmap_top;
+  return left >= -0x8000 && left + static_cast<long>(slot->bitmap.width) <= 0x7FFF &&
+         top - static_cast<long>(slot->bitmap.rows) >= -0x8000 && top <= 0x7FFF;
+}
+
+// Fills the entry of c from its loaded glyph, whose bitmap box FreeType has preset.
+void enter_glyph(GLFont& font, FT_GlyphSlot slot, int c, int cell, int margin) {
+  const std::optional<Placement> at = placement(slot->bitmap, c, cell, margin);
+  if (!at) return;
   Glyph& g = font.glyphs[c];
   g.left = to_short(slot->bitmap_left - margin);
   g.top = to_short(slot->bitmap_top + margin);
-  g.atlas_x = to_short(cell_x);
-  g.atlas_y = to_short(cell_y);
-  g.width = to_short(w + 2 * margin);
-  g.height = to_short(h + 2 * margin);
+  g.atlas_x = to_short(at->cell_x);
+  g.atlas_y = to_short(at->cell_y);
+  g.width = to_short(at->w + 2 * margin);
+  g.height = to_short(at->h + 2 * margin);
   g.advance = to_short(slot->advance.x / 64);
   g.right = to_short(g.width + g.left);
+}
+
+// Copies the rendered glyph of c into its cell.
+void place_glyph(GLFont& font, FT_GlyphSlot slot, int c, int cell, int margin) {
+  const FT_Bitmap& b = slot->bitmap;
+  const std::optional<Placement> at = placement(b, c, cell, margin);
+  if (!at) return;
+  const int row_bytes = std::abs(b.pitch);
+  const unsigned char* top_row = b.pitch < 0 ? b.buffer + static_cast<long>(b.rows - 1) * row_bytes : b.buffer;
+  for (int y = 0; y < at->h; ++y) {
+    const unsigned char* src = top_row + static_cast<long>(y) * b.pitch;
+    std::copy(src, src + at->w,
+              font.atlas.begin() + static_cast<long>(at->cell_y + margin + y) * font.side + at->cell_x + margin);
+  }
 }
 
 // Every mipmap level down to 1 x 1, each the 2 x 2 box average of the one above (the side is a
@@ -113,12 +141,21 @@ void delete_texture(GLFont& font) {
 
 }  // namespace
 
+// The open face an atlas is rendered from, kept from the font's creation to its atlas.
+struct FontFace {
+  std::unique_ptr<FT_LibraryRec_, LibraryDeleter> library;
+  std::unique_ptr<FT_FaceRec_, FaceDeleter> face;
+  int cell = 0, margin = 0;
+};
+
+GLFont::GLFont() = default;
 GLFont::~GLFont() { delete_texture(*this); }
 
 void create_font(GLFont& font, const std::string& path) {
   font.glyphs = {};
   font.atlas.clear();
   font.atlas.shrink_to_fit();
+  font.face.reset();
   delete_texture(font);
   font.side = 0;
   font.line_height = font.ascender = 0;
@@ -130,28 +167,49 @@ void create_font(GLFont& font, const std::string& path) {
   const int cell = side / 16, margin = cell / 16;
   if (cell - 2 * margin < 1) return;
 
+  auto source = std::make_unique<FontFace>();
+  source->cell = cell;
+  source->margin = margin;
   FT_Library raw_library = nullptr;
   if (FT_Init_FreeType(&raw_library) != 0) {
     std::fputs("Unable to init FreeType\n", stdout);
     return;
   }
-  std::unique_ptr<FT_LibraryRec_, LibraryDeleter> library(raw_library);
+  source->library.reset(raw_library);
   FT_Face raw_face = nullptr;
-  if (FT_New_Face(library.get(), path.c_str(), 0, &raw_face) != 0) {
+  if (FT_New_Face(raw_library, path.c_str(), 0, &raw_face) != 0) {
     std::fputs("Unable to locate font\n", stdout);
     return;
   }
-  std::unique_ptr<FT_FaceRec_, FaceDeleter> face(raw_face);
-  if (FT_Set_Pixel_Sizes(face.get(), static_cast<FT_UInt>(cell - 2 * margin), 0) != 0) return;
+  source->face.reset(raw_face);
+  if (FT_Set_Pixel_Sizes(raw_face, static_cast<FT_UInt>(cell - 2 * margin), 0) != 0) return;
   font.side = static_cast<std::uint16_t>(side);
-  font.line_height = to_pixels(face->size->metrics.height);
-  font.ascender = to_pixels(face->size->metrics.ascender);
-  font.atlas.assign(static_cast<std::size_t>(side) * side, 0);
+  font.line_height = to_pixels(raw_face->size->metrics.height);
+  font.ascender = to_pixels(raw_face->size->metrics.ascender);
+  // Loading without rendering gives each glyph's bitmap box, which is all the table needs.
   for (int c = 0; c < 256; ++c) {
-    if (FT_Load_Char(face.get(), static_cast<FT_ULong>(c), FT_LOAD_RENDER) != 0) continue;
-    place_glyph(font, face->glyph, c, cell, margin);
+    if (FT_Load_Char(raw_face, static_cast<FT_ULong>(c), FT_LOAD_DEFAULT) != 0 || !renders(raw_face->glyph)) continue;
+    enter_glyph(font, raw_face->glyph, c, cell, margin);
   }
-  font.texture = upload_atlas(font);
+  font.face = std::move(source);
+}
+
+const std::vector<unsigned char>& font_atlas(GLFont& font) {
+  if (!font.face) return font.atlas;
+  const FontFace& source = *font.face;
+  FT_Face face = source.face.get();
+  font.atlas.assign(static_cast<std::size_t>(font.side) * font.side, 0);
+  for (int c = 0; c < 256; ++c) {
+    if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER) != 0) continue;
+    place_glyph(font, face->glyph, c, source.cell, source.margin);
+  }
+  font.face.reset();
+  return font.atlas;
+}
+
+unsigned font_texture(GLFont& font) {
+  if (!font.texture && !font_atlas(font).empty()) font.texture = upload_atlas(font);
+  return font.texture;
 }
 
 GLFont* get_font(const std::string& name) {

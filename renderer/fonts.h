@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -72,15 +73,19 @@ struct Glyph {
   std::int16_t right = 0;    // width + left
 };
 
+struct FontFace;
+
 struct GLFont {
   std::array<Glyph, 256> glyphs{};
   std::uint16_t side = 0;  // atlas width and height
   std::uint32_t line_height = 0, ascender = 0;
-  std::vector<unsigned char> atlas;  // side x side alpha bytes, kept for uploads after a context change
-  unsigned texture = 0;
+  // side x side alpha bytes once rendered (font_atlas), kept for uploads after a context change.
+  std::vector<unsigned char> atlas;
+  unsigned texture = 0;  // once uploaded (font_texture)
   std::string name;
+  std::unique_ptr<FontFace> face;  // the open font file, until the atlas is rendered
 
-  GLFont() = default;
+  GLFont();
   GLFont(const GLFont&) = delete;
   GLFont& operator=(const GLFont&) = delete;
   ~GLFont();  // deletes the texture
@@ -92,8 +97,14 @@ struct GLFont {
 // file cannot be read is cached empty. Throws std::runtime_error("GLFont: no current context")
 // when it would create a font without a current OpenGL context; nothing is cached then.
 GLFont* get_font(const std::string& name);
-// Fills `font` from the file: glyph table, metrics, atlas and its texture. Throws as above.
+// Fills `font` from the file: glyph table and metrics, the atlas and its texture being made on
+// first use. Throws as above.
 void create_font(GLFont& font, const std::string& path);
+// The atlas pixels, rendered by the first call; empty for a font without glyphs.
+const std::vector<unsigned char>& font_atlas(GLFont& font);
+// The atlas texture, rendered and uploaded by the first call (which needs the font's context);
+// 0 for a font without glyphs.
+unsigned font_texture(GLFont& font);
 // Fonts in the cache, and their atlases uploaded again into new textures (after a context change).
 int loaded_fonts();
 void upload_fonts_again();

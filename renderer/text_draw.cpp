@@ -34,10 +34,12 @@ void draw_cells(const VertexBuffer& cells, const VertexBuffer& cell_indices) {
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
-void draw_glyphs(const VertexBuffer& glyphs, const VertexBuffer& glyph_indices, const GLFont& font) {
-  if (!font.texture || glyph_indices.size == 0) return;
+void draw_glyphs(const VertexBuffer& glyphs, const VertexBuffer& glyph_indices, GLFont& font) {
+  if (glyph_indices.size == 0) return;
+  const unsigned texture = font_texture(font);
+  if (!texture) return;
   glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, font.texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(-5, -5);
   glEnable(GL_COLOR_MATERIAL);

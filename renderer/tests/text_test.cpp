@@ -131,8 +131,8 @@ TEST_F(Text, FontHasItsAtlasGlyphTableAndMetrics) {
   EXPECT_GT(sans_->line_height, 56u);
   EXPECT_GT(sans_->ascender, 40u);
   EXPECT_LT(sans_->ascender, sans_->line_height);
-  ASSERT_EQ(sans_->atlas.size(), 1024u * 1024u);
-  EXPECT_TRUE(glIsTexture(sans_->texture));
+  ASSERT_EQ(font_atlas(*sans_).size(), 1024u * 1024u);
+  EXPECT_TRUE(glIsTexture(font_texture(*sans_)));
   // Compare with FreeType's own rendering at the described size of 56 pixels.
   FT_Library library;
   ASSERT_EQ(FT_Init_FreeType(&library), 0);
@@ -165,8 +165,8 @@ TEST_F(Text, GlyphsStayInsideTheirCellsInEveryFont) {
   // Wide glyphs (Æ, W, ¼ ...) and the tall ones of the last row are clipped to their cells: the
   // margins of every cell stay empty and nothing lies beyond the atlas.
   for (const auto& [family, path] : font_table()) {
-    const GLFont* f = get_font(family);
-    ASSERT_EQ(f->atlas.size(), 1024u * 1024u) << family;
+    GLFont* f = get_font(family);
+    ASSERT_EQ(font_atlas(*f).size(), 1024u * 1024u) << family;
     for (int c = 0; c < 256; ++c) {
       const Glyph& g = f->glyphs[c];
       if (g.width == 0) continue;
@@ -218,16 +218,69 @@ TEST_F(Text, NoContextIsRaisedAndNothingCached) {
 }
 
 TEST_F(Text, RebuildUploadsEveryFontAgainAndCountsThem) {
-  get_font("DejaVu Sans Mono");
+  GLFont* unused = get_font("DejaVu Sans Mono");
   const int n = loaded_fonts();
   ASSERT_GE(n, 3);
+  ASSERT_TRUE(glIsTexture(font_texture(*sans_)));
+  const std::vector<unsigned char> atlas = sans_->atlas;
   fs::remove("log.txt");
-  const unsigned old_texture = sans_->texture;
   rebuild_gpu_resources();
   EXPECT_EQ(read_log(), "  Rebuilding " + std::to_string(n) + " fonts... ok\n");
-  EXPECT_TRUE(glIsTexture(sans_->texture));
+  ASSERT_TRUE(glIsTexture(sans_->texture)) << "an uploaded atlas is uploaded again";
+  EXPECT_EQ(font_texture(*sans_), sans_->texture);
+  glBindTexture(GL_TEXTURE_2D, sans_->texture);
+  std::vector<unsigned char> level(atlas.size());
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_ALPHA, GL_UNSIGNED_BYTE, level.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  EXPECT_TRUE(level == atlas);
+  // A font that has drawn nothing yet still gets its atlas when it first does.
+  EXPECT_EQ(unused->texture, 0u);
+  EXPECT_TRUE(glIsTexture(font_texture(*unused)));
   EXPECT_EQ(loaded_fonts(), n);
-  (void)old_texture;
+}
+
+TEST_F(Text, AtlasAndTextureAreMadeOnFirstUseWithTheTableOfTheRenderedGlyphs) {
+  // The table comes from the glyphs' bitmap boxes before anything is rendered: it must be the
+  // table that rendering every glyph gives, in every font and for every byte value.
+  FT_Library library;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  for (const auto& [family, path] : font_table()) {
+    GLFont font;
+    create_font(font, path);
+    EXPECT_TRUE(font.atlas.empty()) << family;
+    EXPECT_EQ(font.texture, 0u) << family;
+    ASSERT_EQ(font.side, 1024) << family;
+    FT_Face face;
+    ASSERT_EQ(FT_New_Face(library, path.c_str(), 0, &face), 0) << path;
+    FT_Set_Pixel_Sizes(face, 56, 0);
+    std::vector<unsigned char> atlas(1024 * 1024, 0);
+    for (int c = 0; c < 256; ++c) {
+      const Glyph& g = font.glyphs[c];
+      if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER) != 0) {
+        EXPECT_EQ(g.width, 0) << family << " " << c;
+        continue;
+      }
+      const FT_GlyphSlot slot = face->glyph;
+      const FT_Bitmap& b = slot->bitmap;
+      const int w = std::min(b.pitch, 56), h = std::min(static_cast<int>(b.rows), 56);
+      const std::int16_t expected[8] = {
+          static_cast<std::int16_t>(slot->bitmap_left - 4), static_cast<std::int16_t>(slot->bitmap_top + 4),
+          static_cast<std::int16_t>(c % 16 * 64),           static_cast<std::int16_t>(c / 16 * 64),
+          static_cast<std::int16_t>(w + 8),                 static_cast<std::int16_t>(h + 8),
+          static_cast<std::int16_t>(slot->advance.x / 64),  static_cast<std::int16_t>(w + 8 + slot->bitmap_left - 4)};
+      const std::int16_t entry[8] = {g.left, g.top, g.atlas_x, g.atlas_y, g.width, g.height, g.advance, g.right};
+      ASSERT_EQ(std::memcmp(entry, expected, sizeof entry), 0) << family << " " << c;
+      for (int y = 0; y < h; ++y)
+        std::memcpy(&atlas[(c / 16 * 64 + 4 + y) * 1024 + c % 16 * 64 + 4], b.buffer + y * b.pitch, w);
+    }
+    FT_Done_Face(face);
+    EXPECT_TRUE(font_atlas(font) == atlas) << family;
+    const unsigned texture = font_texture(font);
+    EXPECT_TRUE(glIsTexture(texture)) << family;
+    EXPECT_EQ(font_texture(font), texture) << family << ": uploaded once";
+  }
+  FT_Done_FreeType(library);
 }
 
 TEST_F(Text, BrokenAndMissingFontFilesGiveEmptyFontsThatMeasureNothing) {
