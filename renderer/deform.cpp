@@ -53,7 +53,8 @@ void deform(int k, Vec3& p, Vec3 s, Vec3& n) {
 }
 
 void deform_blended(int a, int b, float f, Vec3& p, Vec3 s, Vec3& n) {
-  if (f == 0) return deform(a, p, s, n);
+  // One deformation blended with itself is that deformation, exactly.
+  if (f == 0 || a == b) return deform(a, p, s, n);
   if (f == 1) return deform(b, p, s, n);
   Vec3 pa = p, na = n, pb = p, nb = n;
   deform(a, pa, s, na);

@@ -93,7 +93,7 @@ void draw_pass(const View& view, std::vector<VUnit>& list, int pass, bool pickin
       glEnable(GL_CULL_FACE);
     else
       glDisable(GL_CULL_FACE);
-    if (t != 1) v.buffers.free();
+    if (t != 1 && !text_mesh_current(v)) v.buffers.free();
     switch (v.shape_type) {
       case shape_slab: draw_slab(v); break;
       case shape_tetroid: draw_tetroid(view, v, picking, pick_target == &v); break;
@@ -217,7 +217,8 @@ void draw_list_frame(const View& view, std::vector<VUnit>& list, bool picking, c
   // The conversions work with this frame's view, whatever the prompt bar or a pick does later.
   if (!picking) last_frame_view() = frame_view(camera(), view.width, view.height);
   const float t = sworph().t;
-  // While a sworph runs every mesh is built again each frame, and no run would last.
+  // While a sworph runs every mesh but unchanged text is built again each frame, and no run
+  // would last.
   const bool runs = t == 1 && polygon_mode == GL_FILL;
   if (t != 1) free_runs();
   if (runs) prepare_runs(list);

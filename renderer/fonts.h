@@ -157,7 +157,11 @@ TextMesh build_text_geometry(const VUnit& v);
 // The same, copied into the vunit's buffers: glyph vertices and indices in the positions and
 // indices slots, cell vertices in the caret-segments slot and cell indices in the spare slot.
 void build_text_mesh(VUnit& v);
-// Normal mode: cells in the vunit's colour, glyphs from the atlas, then the caret at the left
+// True when the tetroid's buffers hold the mesh that its fields make now: a sworph keeps such a
+// mesh from frame to frame instead of building the same one again.
+bool text_mesh_current(const VUnit& v);
+// Normal mode: cells in the vunit's colour (none when its alpha byte is 0, which the frame's
+// alpha test would discard whole), glyphs from the atlas, then the caret at the left
 // edge of character `focus_index` when `focus` is the vunit's represents head and its represents
 // type begins with "content". The draw pass has set colour and culling.
 void draw_text(const VUnit& v, const cellstore::Cell* focus, int focus_index);

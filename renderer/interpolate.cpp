@@ -6,10 +6,13 @@
 namespace renderer {
 namespace {
 
-Vec2 mix(Vec2 f, Vec2 t, float r, float s) { return {r * f.x + s * t.x, r * f.y + s * t.y}; }
-Vec3 mix(Vec3 f, Vec3 t, float r, float s) { return {r * f.x + s * t.x, r * f.y + s * t.y, r * f.z + s * t.z}; }
+// Equal ends give that value exactly, not rounded on the way: what does not change stays still,
+// and so keeps its mesh from frame to frame.
+float mix(float f, float t, float r, float s) { return f == t ? f : r * f + s * t; }
+Vec2 mix(Vec2 f, Vec2 t, float r, float s) { return {mix(f.x, t.x, r, s), mix(f.y, t.y, r, s)}; }
+Vec3 mix(Vec3 f, Vec3 t, float r, float s) { return {mix(f.x, t.x, r, s), mix(f.y, t.y, r, s), mix(f.z, t.z, r, s)}; }
 Vec4 mix(Vec4 f, Vec4 t, float r, float s) {
-  return {r * f.x + s * t.x, r * f.y + s * t.y, r * f.z + s * t.z, r * f.w + s * t.w};
+  return {mix(f.x, t.x, r, s), mix(f.y, t.y, r, s), mix(f.z, t.z, r, s), mix(f.w, t.w, r, s)};
 }
 
 // A fading record is its unit as it is, with the unit's alphas scaled.

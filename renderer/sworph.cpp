@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "renderer/camera.h"
+#include "renderer/fonts.h"
 #include "renderer/geometry.h"
 #include "renderer/renderer.h"
 #include "renderer/scene.h"
@@ -76,8 +77,8 @@ void start_sworph() {
 void interpolate_transitions() {
   const float e = ease(sworph().t);
   for (VUnit& r : scenes().transitions) {
-    r.buffers.free();
     interpolate(r, e);
+    if (!text_mesh_current(r)) r.buffers.free();
   }
   fly(e);
 }

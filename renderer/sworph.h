@@ -43,7 +43,7 @@ void commit(cellstore::Cell* root);
 // and the camera flight to the new scene's first camera vunit.
 void start_sworph();
 // Brings every transition record, and the camera in flight, to the current t; every record's
-// mesh is built again when it is next drawn.
+// mesh is built again when it is next drawn, but for text that is meshed as it was.
 void interpolate_transitions();
 
 }  // namespace renderer

@@ -63,6 +63,14 @@ void draw_glyphs(const VertexBuffer& glyphs, const VertexBuffer& glyph_indices, 
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
+// The alpha byte of the cell strip, which every cell vertex shares; 255 without a client copy.
+std::uint8_t cells_alpha(const VertexBuffer& cells) {
+  if (!cells.data || cells.size < sizeof(TextVertex)) return 255;
+  std::uint8_t alpha;
+  std::memcpy(&alpha, cells.data.get() + colour_at + 3, 1);
+  return alpha;
+}
+
 // The left edge of the focused character: the last cell pair that carries its index.
 void draw_caret(const VertexBuffer& cells, int focus_index) {
   const std::size_t count = cells.size / sizeof(TextVertex);
@@ -94,7 +102,9 @@ void draw_caret(const VertexBuffer& cells, int focus_index) {
 void draw_text(const VUnit& v, const cellstore::Cell* focus, int focus_index) {
   const VertexBuffer *cells = v.buffers[caret_segments], *cell_indices = v.buffers[spare];
   if (!cells || !cell_indices) return;
-  draw_cells(*cells, *cell_indices);
+  // Cells of alpha 0 leave no fragment behind the alpha test of a normal frame: drawing them
+  // would change nothing on the screen and cost the most vertices and fragments of the text.
+  if (cells_alpha(*cells) != 0) draw_cells(*cells, *cell_indices);
   if (v.font && v.buffers[positions] && v.buffers[indices]) draw_glyphs(*v.buffers[positions], *v.buffers[indices], *v.font);
   if (focus && v.represents_head.get() == focus && v.represents_type.starts_with("content"))
     draw_caret(*cells, focus_index);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "renderer/fonts.h"
 #include "renderer/geometry.h"
@@ -189,6 +190,37 @@ class Builder {
   bool full_ = false;
 };
 
+template <class T>
+void put(std::string& out, const T& value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// Everything the builder reads, as bytes: equal bytes build equal meshes.
+void text_mesh_source(const VUnit& v, std::string& out) {
+  out.clear();
+  put(out, v.font);
+  put(out, v.index);
+  put(out, v.font_size);
+  put(out, v.extent);
+  put(out, v.size.x != 0);
+  put(out, v.flow_cursor.x);
+  put(out, v.flow_start.y);
+  put(out, v.parent_extent);
+  put(out, v.matrix);
+  // Deformations as the blend applies them: the fraction only counts between two different ones.
+  int from = v.deformation, to = v.target_deformation;
+  float fraction = v.morph_fraction;
+  if (fraction == 0 || from == to) to = from, fraction = 0;
+  else if (fraction == 1) from = to, fraction = 0;
+  put(out, from);
+  put(out, to);
+  put(out, fraction);
+  for (float c : {v.font_color.x, v.font_color.y, v.font_color.z, v.font_color.w, v.color.x, v.color.y, v.color.z,
+                  v.color.w})
+    put(out, colour_byte(c));
+  out.append(text_of(v.text));
+}
+
 }  // namespace
 
 TextMesh build_text_geometry(const VUnit& v) {
@@ -206,7 +238,15 @@ void build_text_mesh(VUnit& v) {
   v.buffers[indices] = create_vertex_buffer(GL_ELEMENT_ARRAY_BUFFER_ARB, m.glyph_indices.data(), bytes(m.glyph_indices));
   v.buffers[caret_segments] = create_vertex_buffer(GL_ARRAY_BUFFER_ARB, m.cells.data(), bytes(m.cells));
   v.buffers[spare] = create_vertex_buffer(GL_ELEMENT_ARRAY_BUFFER_ARB, m.cell_indices.data(), bytes(m.cell_indices));
+  text_mesh_source(v, v.buffers.source);
   count_mesh_build();
+}
+
+bool text_mesh_current(const VUnit& v) {
+  if (v.shape_type != shape_tetroid || !v.buffers[positions] || v.buffers.source.empty()) return false;
+  static std::string now;  // kept for its capacity
+  text_mesh_source(v, now);
+  return now == v.buffers.source;
 }
 
 }  // namespace renderer

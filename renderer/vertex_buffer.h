@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <string>
 
 namespace renderer {
 
@@ -64,6 +65,8 @@ struct RunPlace {
 struct MeshBuffers {
   std::array<std::unique_ptr<VertexBuffer>, slot_count> slot;
   RunPlace run;
+  // What the mesh was made from, for a mesh kept while that stays the same; empty otherwise.
+  std::string source;
 
   MeshBuffers() = default;
   MeshBuffers(const MeshBuffers&) {}
@@ -79,6 +82,7 @@ struct MeshBuffers {
   void free() {
     for (auto& b : slot) b.reset();
     run = {};
+    source.clear();
   }
 };
 

@@ -12,12 +12,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 
 #include "renderer/camera.h"
 #include "renderer/draw.h"
 #include "renderer/fonts.h"
+#include "renderer/mesh_count.h"
 #include "renderer/renderer.h"
 #include "renderer/scene.h"
 #include "renderer/sworph.h"
@@ -432,6 +434,66 @@ TEST_F(Text, AMorphRecordMeshesTheMorphingText) {
   scene.clear();
 }
 
+// A sworph keeps a text's mesh from frame to frame only while its record would be meshed the
+// same: whatever moves, re-types, recolours, resizes or bends is built again each frame, and
+// every mesh drawn is byte for byte the one that its record's fields make at that frame.
+TEST_F(Text, ASworphKeepsOnlyTheTextMeshesThatWouldComeOutTheSame) {
+  struct Case {
+    const char* what;
+    std::function<void(VUnit&)> change;  // made to the to unit
+    bool kept;
+  };
+  const Case cases[] = {
+      {"nothing changes", [](VUnit&) {}, true},
+      {"it moves", [](VUnit& v) { v.world_position.x += 5; }, false},
+      {"it turns", [](VUnit& v) { v.world_angles.z = 30; }, false},
+      {"its text changes", [](VUnit& v) { v.text = "another line of words"; }, false},
+      {"its glyphs fade", [](VUnit& v) { v.font_color.w = 0.5f; }, false},
+      {"its cells colour", [](VUnit& v) { v.color = {1, 0, 0, 1}; }, false},
+      {"its size changes", [](VUnit& v) { v.font_size = {5, 7}; }, false},
+      {"it bends", [](VUnit& v) { v.deformation = 1; }, false},
+  };
+  const auto same = [](const VertexBuffer* b, auto span) {
+    return b && b->data && b->size == span.size_bytes() && std::memcmp(b->data.get(), span.data(), b->size) == 0;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto& scene = scenes().new_scene;
+    scene = {text_unit("a line that stays", sans_, {0, 0, 0}, {4, 6}), text_unit("a line that stays", sans_, {0, 0, 0}, {4, 6})};
+    for (VUnit& v : scene) {
+      v.color = {0.2f, 0.4f, 0.6f, 0.8f};
+      v.parent_extent = {30, 30, 30};
+      v.world_position = {-10, 3, 2};
+    }
+    c.change(scene[1]);
+    for (int i = 0; i < 2; ++i) lay_out(i);
+    std::vector<VUnit>& records = scenes().transitions;
+    records.assign(1, VUnit{});
+    records[0].from_unit = &scene[0];
+    records[0].to_unit = &scene[1];
+    const long builds = mesh_builds();
+    const VertexBuffer* first = nullptr;
+    for (float t : {0.1f, 0.3f, 0.6f, 0.9f}) {
+      sworph().t = t;
+      interpolate_transitions();
+      draw_list_frame(view_, records, false, nullptr);
+      const VUnit& r = records[0];
+      if (!first) first = r.buffers[positions];
+      if (c.kept) EXPECT_EQ(r.buffers[positions], first) << t;
+      const TextMesh m = build_text_geometry(r);
+      ASSERT_FALSE(m.glyphs.empty());
+      EXPECT_TRUE(same(r.buffers[positions], m.glyphs)) << t;
+      EXPECT_TRUE(same(r.buffers[indices], m.glyph_indices)) << t;
+      EXPECT_TRUE(same(r.buffers[caret_segments], m.cells)) << t;
+      EXPECT_TRUE(same(r.buffers[spare], m.cell_indices)) << t;
+    }
+    EXPECT_EQ(mesh_builds() - builds, c.kept ? 1 : 4);
+    sworph().t = 1;
+    records.clear();
+    scene.clear();
+  }
+}
+
 TEST_F(Text, MeshVerticesFollowTheDescribedLayout) {
   VUnit v = text_unit("A b", sans_, {0, 0, 0}, {4, 6});
   v.index = 7;
@@ -730,6 +792,27 @@ TEST_F(TextPixels, CaretShowsAtTheFocusIndex) {
   view_.focus_index = 99;
   frame();
   EXPECT_EQ(find(is_dark).count, 0) << "an index beyond the text has no caret";
+}
+
+// Cells of alpha 0 leave no trace (they are not drawn at all); the first step of alpha shows.
+TEST_F(TextPixels, CellsShowFromTheirFirstStepOfAlpha) {
+  const auto brightest = [&](float alpha) {
+    VUnit text = dark("cells over black", 2.5f, 3);
+    text.color = {1, 1, 1, alpha};
+    auto& scene = slab_with({-15, 10, 0}, {30, 0, 1}, {text}, 0, {0, 0, 0, 1});
+    draw(scene);
+    inside_slab({-15, 10, 1}, 30, 3);
+    int most = 0;
+    find([&](std::array<int, 3> p) {
+      most = std::max({most, p[0], p[1], p[2]});
+      return false;
+    });
+    return most;
+  };
+  EXPECT_EQ(brightest(0), 0);
+  EXPECT_EQ(brightest(0.4f / 255), 0) << "an alpha that comes to byte 0";
+  EXPECT_GT(brightest(1.0f / 255), 0) << "byte 1";
+  EXPECT_GT(brightest(0.5f), 60);
 }
 
 TEST_F(TextPixels, ContainerExactlyOneLineHighShowsItsLine) {
