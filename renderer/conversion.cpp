@@ -38,10 +38,9 @@ Vec3 flip_y(Vec3 p) { return {p.x, -p.y, p.z}; }
 const VUnit* shown_vunit(const cellstore::Cell* cell) {
   if (!cell) return nullptr;
   const Scenes& s = scenes();
-  if (auto it = s.index.find(cell); it != s.index.end() && it->second >= 0 &&
-                                    static_cast<std::size_t>(it->second) < s.shown.size() &&
-                                    s.shown[static_cast<std::size_t>(it->second)].cell.get() == cell)
-    return &s.shown[static_cast<std::size_t>(it->second)];
+  if (const int at = s.index.find(cell);
+      at >= 0 && static_cast<std::size_t>(at) < s.shown.size() && s.shown[static_cast<std::size_t>(at)].cell.get() == cell)
+    return &s.shown[static_cast<std::size_t>(at)];
   for (const VUnit& v : s.shown)
     if (v.cell.get() == cell) return &v;
   return nullptr;

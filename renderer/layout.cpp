@@ -87,6 +87,7 @@ void flow_text(VUnit& v, VUnit& p) {
 
 void lay_out(int i) {
   std::vector<VUnit>& scene = scenes().new_scene;
+  prefetch_ahead(scene, static_cast<std::size_t>(i), 32, 1);  // layout reads the first line only
   VUnit& v = scene[i];
   v.extent.x = v.size.x;
   if (v.size.y != 0) v.extent.y = v.size.y;

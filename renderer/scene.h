@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "cellstore/cellstore.h"
+#include "renderer/cell_index.h"
 #include "renderer/vecmath.h"
 #include "renderer/vertex_buffer.h"
 
@@ -35,51 +35,68 @@ enum ShapeType {
 
 // One visual unit. Cell fields hold a counted reference. Copying copies every field except the
 // vertex buffers, which belong to one record only and go with it.
-struct VUnit {
+// The fields come in the order of the passes over every vunit, so that over a large scene each
+// pass streams a few cache lines of each record instead of all of it: what layout touches in
+// the first line, what the matrices touch in the first four, then what mesh and run building
+// read.
+struct alignas(64) VUnit {
+  int parent = -1;
+  int shape_type = shape_none;
+  int deformation = 0;
+  std::uint8_t flowing = 0;
+  const cellstore::Cell* relative_cell = nullptr;  // held without a reference
+  GLFont* font = nullptr;
+  Vec3 size{1, 1, 1};
+  Vec3 extent;
+  Vec3 parent_center, parent_rotate, translate, rotate, center;
+  Vec3 flow_cursor;
+  Vec3 parent_extent;
+  Vec3 world_position, world_angles;
+  Mat4 matrix{};
+
+  Vec4 color{1, 1, 1, 1};
+  float single_sided = 0;
+  unsigned texture = no_texture;
+  int target_deformation = -1;
+  float morph_fraction = 0;
+  int quad_count = 0;
+  VUnit* from_unit = nullptr;
+  VUnit* to_unit = nullptr;
   MeshBuffers buffers;
+
   int first_line = 0;
   std::vector<VUnit*> points;
   std::vector<Vec3> line_table;  // {top, above, below}
   std::string represents_type;
   cellstore::CellRef source_cell;
   std::string text;
-  int parent = -1;
   int index = 0;
   cellstore::CellRef cell, represents, cell_head, represents_head, continuity, continuity_head;
-  int shape_type = shape_none;
-  int deformation = 0;
-  int target_deformation = -1;
-  Vec4 color{1, 1, 1, 1};
-  float single_sided = 0;
-  unsigned texture = no_texture;
-  GLFont* font = nullptr;
   GLFont* target_font = nullptr;
   Vec2 font_size{1, 1};  // {glyph scale, line height}
   Vec4 font_color{0, 0, 0, 1};
-  Vec3 size{1, 1, 1}, relative_size, parent_center, parent_rotate, translate, rotate, center;
-  Vec3 extent;
-  Vec3 world_position, world_angles;
-  Mat4 matrix{};
-  Vec3 parent_extent;
-  Vec3 flow_cursor;
-  float morph_fraction = 0;
+  Vec3 relative_size;
   int transition_mode = 0;
   Vec3 flow_start;
-  VUnit* from_unit = nullptr;
-  VUnit* to_unit = nullptr;
-  const cellstore::Cell* relative_cell = nullptr;  // held without a reference
-  std::uint8_t flowing = 0;
   float reverse = 0;
   float current_position = -1;
-  int quad_count = 0;
 };
+
+// Passes over the scene in index order wait on memory for every record of a large scene: asking
+// for the first `lines` cache lines of the record `ahead` places on while working on record i
+// hides that wait.
+inline void prefetch_ahead(const std::vector<VUnit>& list, std::size_t i, std::size_t ahead, int lines) {
+  if (i + ahead >= list.size()) return;
+  const char* at = reinterpret_cast<const char*>(&list[i + ahead]);
+  for (int k = 0; k < lines; ++k) __builtin_prefetch(at + 64 * k, 1);
+}
 
 // The renderer's scene state, one per process.
 struct Scenes {
   std::vector<VUnit> new_scene;
   std::vector<VUnit> shown;
   std::vector<VUnit> transitions;
-  std::map<const cellstore::Cell*, int> index;  // cell (by identity) to its vunit in the new scene
+  CellIndex index;  // cell (by identity) to its vunit in the new scene
   // The cells whose properties the last apply-properties call read, master cells included;
   // reused from call to call.
   std::vector<cellstore::Cell*> applied;

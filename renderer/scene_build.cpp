@@ -16,7 +16,7 @@ void add_vunit(Cell* c, int parent, bool flowing, const Cell* relative) {
   if (cellstore::value_of(cellstore::clone_head_of(c)) == "ignore") return;
   const int n = static_cast<int>(s.new_scene.size());
   VUnit& v = s.new_scene.emplace_back();
-  s.index.emplace(c, n);
+  s.index.insert(c, n);
   v.source_cell = cellstore::CellRef(c);
   v.cell = v.source_cell;
   v.cell_head = cellstore::CellRef(cellstore::clone_head_of(c));
@@ -66,8 +66,7 @@ void rebuild_scene(Cell* root) {
     corners.clear();
     cells_following(v.cell_head.get(), dim(d_points), corners);
     for (Cell* p : corners)
-      if (auto it = s.index.find(cellstore::clone_head_of(p)); it != s.index.end())
-        v.points.push_back(&s.new_scene[it->second]);
+      if (const int at = s.index.find(cellstore::clone_head_of(p)); at >= 0) v.points.push_back(&s.new_scene[at]);
   }
 }
 

@@ -37,7 +37,7 @@ void release_caches() {
 
 void clear_tables() {
   Scenes& s = scenes();
-  s.index.clear();
+  s.index = CellIndex();
   s.applied.clear();
   clear_shape_table();
 }

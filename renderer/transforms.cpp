@@ -13,11 +13,11 @@ Vec3 deformed(Vec3 p, int deformation, Vec3 s) {
 
 Vec3 size_vector(Vec3 extent) { return {extent.x, -extent.y, extent.z}; }
 
-void place(std::vector<VUnit>& list, const std::map<const cellstore::Cell*, int>& index, VUnit& v) {
+void place(std::vector<VUnit>& list, const CellIndex& index, VUnit& v) {
   const VUnit* parent = v.parent >= 0 ? &list[v.parent] : nullptr;
   const VUnit* relative = nullptr;
   if (v.relative_cell) {
-    if (auto it = index.find(v.relative_cell); it != index.end()) relative = &list[it->second];
+    if (const int at = index.find(v.relative_cell); at >= 0) relative = &list[at];
   }
   if (relative) {
     v.parent_center = relative->parent_center;
@@ -66,7 +66,11 @@ void place(std::vector<VUnit>& list, const std::map<const cellstore::Cell*, int>
 
 void compute_matrices() {
   Scenes& s = scenes();
-  for (VUnit& v : s.new_scene) place(s.new_scene, s.index, v);
+  std::vector<VUnit>& list = s.new_scene;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    prefetch_ahead(list, i, 8, 4);  // what placing reads and writes lies in the first four lines
+    place(list, s.index, list[i]);
+  }
 }
 
 }  // namespace renderer

@@ -7,12 +7,12 @@
 // cost each about twice as much.
 // An OpenGL window is current, as in the program: without one every vunit's font would fail.
 #include <algorithm>
-#include <chrono>
+#include <cstdlib>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "bench/child_process.h"
 #include "bench/frames/still_scene.h"
 #include "bench/table_row.h"
 #include "cellstore/cellstore.h"
@@ -25,18 +25,6 @@ using namespace renderer;
 using cellstore::Cell;
 
 namespace {
-
-double seconds(const std::function<void()>& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double best_of(int runs, const std::function<void()>& f) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) best = std::min(best, seconds(f));
-  return best;
-}
 
 Cell* dimension(const char* name) {
   if (Cell* d = cellstore::find_dimension(name)) return d;
@@ -76,47 +64,72 @@ Cell* scene_of(int n) {
   return slabs[0];
 }
 
-}  // namespace
-
-int main() {
+// The four costs of a scene of n slabs, measured in this process; false when it went wrong.
+bool measure(int n, double* out) {
   if (!bench::open_gl_window()) {
     std::printf("no OpenGL window (%s); run under xvfb-run\n", SDL_GetError());
-    return 1;
+    return false;
   }
   allow_buffer_objects(false);
-  for (const char* n : {"d.2", "d.mastershape", "d.size", "d.color", "d.translate"}) dimension(n);
+  for (const char* name : {"d.2", "d.mastershape", "d.size", "d.color", "d.translate"}) dimension(name);
   lookup_scene_dimensions();
-  const int sizes[] = {10000, 20000, 40000, 80000, 160000, 320000};
-  double rebuild[6], layout[6], meshes[6], runs[6];
-  for (int k = 0; k < 6; ++k) {
-    const int n = sizes[k];
-    Cell* root = scene_of(n);
-    rebuild[k] = best_of(3, [&] { rebuild_scene(root); });
-    std::vector<VUnit>& list = scenes().new_scene;
-    if (list.size() != static_cast<std::size_t>(n)) std::printf("unexpected scene of %zu vunits\n", list.size());
-    layout[k] = best_of(7, [&] {
-      for (int i = 0; i < n; ++i) lay_out(i);
-      compute_matrices();
-    });
-    meshes[k] = best_of(5, [&] {
-      for (VUnit& v : list) build_slab_mesh(v, false);
-      for (VUnit& v : list) v.buffers.free();
-    });
-    allow_buffer_objects(true);
-    runs[k] = best_of(5, [&] {
-      free_runs();
-      prepare_runs(list);
-      glFinish();
-    });
-    free_runs();
-    allow_buffer_objects(false);
-    std::printf("%d slabs: rebuild %.4f s, layout %.4f s, meshes %.4f s, runs %.4f s\n", n, rebuild[k], layout[k],
-                meshes[k], runs[k]);
-    rebuild_scene(nullptr);
+  Cell* root = scene_of(n);
+  out[0] = bench::best_time([&] { rebuild_scene(root); });
+  std::vector<VUnit>& list = scenes().new_scene;
+  if (list.size() != static_cast<std::size_t>(n)) {
+    std::printf("unexpected scene of %zu vunits\n", list.size());
+    return false;
   }
-  bench::scale_row("renderer: rebuild a scene of N slabs", sizes, rebuild, 6, 2.2);
-  bench::scale_row("renderer: layout and matrices of N slabs", sizes, layout, 6, 2.2);
-  bench::scale_row("renderer: meshes of N slabs, each its own", sizes, meshes, 6, 2.2);
-  bench::scale_row("renderer: meshes of N slabs gathered into runs", sizes, runs, 6, 2.2);
+  out[1] = bench::best_time([&] {
+    for (int i = 0; i < n; ++i) lay_out(i);
+    compute_matrices();
+  });
+  out[2] = bench::best_time([&] {
+    for (VUnit& v : list) build_slab_mesh(v, false);
+    for (VUnit& v : list) v.buffers.free();
+  });
+  allow_buffer_objects(true);
+  out[3] = bench::best_time([&] {
+    free_runs();
+    prepare_runs(list);
+    glFinish();
+  });
+  free_runs();
+  std::printf("%d slabs: rebuild %.4f s, layout %.4f s, meshes %.4f s, runs %.4f s\n", n, out[0], out[1], out[2],
+              out[3]);
+  return true;
+}
+
+}  // namespace
+
+// With a size, measures that size here (for a profiler); without, every size in processes of its
+// own, in rounds over all sizes (up, down, up again) so that a busy spell of the machine falls on
+// every size alike, each figure the best of its rounds. A process that cannot open its window
+// (the X server busy) is started once more.
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    double figures[4];
+    return measure(std::max(1, std::atoi(argv[1])), figures) ? 0 : 1;
+  }
+  constexpr int count = 6, rounds = 3;
+  const int sizes[count] = {10000, 20000, 40000, 80000, 160000, 320000};
+  double best[4][count];
+  std::fill(&best[0][0], &best[0][0] + 4 * count, 1e30);
+  for (int round = 0; round < rounds; ++round)
+    for (int i = 0; i < count; ++i) {
+      const int k = round % 2 ? count - 1 - i : i;
+      const auto measured = [&](double* out) { return measure(sizes[k], out); };
+      std::vector<double> f = bench::figures_from_child(4, measured);
+      if (f.empty()) f = bench::figures_from_child(4, measured);
+      if (f.empty()) {
+        std::printf("measuring %d slabs failed\n", sizes[k]);
+        return 1;
+      }
+      for (int step = 0; step < 4; ++step) best[step][k] = std::min(best[step][k], f[static_cast<std::size_t>(step)]);
+    }
+  bench::scale_row("renderer: rebuild a scene of N slabs", sizes, best[0], count, 2.2);
+  bench::scale_row("renderer: layout and matrices of N slabs", sizes, best[1], count, 2.2);
+  bench::scale_row("renderer: meshes of N slabs, each its own", sizes, best[2], count, 2.2);
+  bench::scale_row("renderer: meshes of N slabs gathered into runs", sizes, best[3], count, 2.2);
   return 0;
 }

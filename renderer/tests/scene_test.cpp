@@ -66,9 +66,8 @@ class SceneFromScripts : public testing::Test {
   }
   // The vunit of a script variable's cell, or null.
   static VUnit* unit(const char* variable) {
-    auto& index = scenes().index;
-    auto it = index.find(named(variable));
-    return it == index.end() ? nullptr : &scenes().new_scene[it->second];
+    const int at = scenes().index.find(named(variable));
+    return at < 0 ? nullptr : &scenes().new_scene[static_cast<std::size_t>(at)];
   }
   static std::string log() {
     std::ifstream in("log.txt");
