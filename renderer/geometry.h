@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "renderer/bend.h"
 #include "renderer/vecmath.h"
 
 namespace renderer {
@@ -16,8 +17,6 @@ struct VUnit;
 void deform(int k, Vec3& p, Vec3 s, Vec3& n);
 // The mix (1 - f) A + f B of deforming with a and with b, for point and normal.
 void deform_blended(int a, int b, float f, Vec3& p, Vec3 s, Vec3& n);
-// The inverse square root of the bit trick (magic 0x5F3759DF, one Newton step).
-float fast_inverse_sqrt(float x);
 
 // Subdivision counts of a slab of extent (w, h, d) and its vertex and quad counts.
 struct SlabCounts {

@@ -1,6 +1,10 @@
 #include <GL/glew.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <unordered_map>
 
 #include "renderer/geometry.h"
@@ -51,58 +55,263 @@ SlabCounts slab_counts(Vec3 e, int deformation, int target_deformation) {
 
 namespace {
 
-// The slab's points bent, then moved by `matrix` when there is one.
-void build_points(const VUnit& v, bool textured, SlabMesh& out, const Mat4* matrix) {
-  const Vec3 s{v.extent.x, -v.extent.y, v.extent.z};
-  const SlabCounts counts = slab_counts(v.extent, v.deformation, v.target_deformation);
-  out.positions.resize(counts.vertices);
-  out.normals.resize(counts.vertices);
-  out.texcoords.resize(textured ? counts.vertices : 0);
-  out.indices.resize(static_cast<std::size_t>(counts.quads) * 4);
-  const bool blended = !(v.morph_fraction == 0 || v.target_deformation == -1 || v.target_deformation == v.deformation);
+// A face is built row by row, a row being the points j = 0..n of one i. Rows have at most 21
+// points; the loops over them run a fixed 24 lanes so that the compiler keeps them on vector
+// registers, the lanes past n holding finite points that nothing reads.
+constexpr int lanes = 24;
+
+struct Row {
+  float x[lanes], y[lanes], z[lanes];
+  float nx[lanes], ny[lanes], nz[lanes];
+};
+
+// One deformation over the rows of one face. The tube's cos a and the ring's sine and cosine
+// are found again only for inputs that differ bit for bit from those of the point before in the
+// row or of the same point a row before: on most faces a coordinate they read stays the same
+// along a row or down a column, and equal inputs give equal results.
+struct Bender {
+  int k;
+  Vec3 s;
+
+  Bender(int k_, Vec3 s_) : k(k_), s(s_) {}
+
+  void bend(Row& r, int count) {
+    const Vec3 h = s * 0.5f;
+    switch (k) {
+      case 1:
+        for (int j = 0; j < lanes; ++j) {
+          Vec3 q = Vec3{r.x[j], r.y[j], r.z[j]} - h, n{r.nx[j], r.ny[j], r.nz[j]};
+          spheroid_point(q, s, n);
+          put(r, j, q + h);
+          r.nx[j] = n.x;
+          r.ny[j] = n.y;
+          r.nz[j] = n.z;
+        }
+        break;
+      case 2: {
+        float factors[lanes];
+        find(
+            count,
+            [&](int j) {
+              const Vec3 q = centred(r, j);
+              return std::uint64_t{std::bit_cast<std::uint32_t>(q.y)} << 32 | std::bit_cast<std::uint32_t>(q.z);
+            },
+            [&](int j, float* out) { out[0] = tube_factor(centred(r, j), s); });
+        for (int j = 0; j < lanes; ++j) factors[j] = j < count ? found_[j][0] : 1.0f;
+        for (int j = 0; j < lanes; ++j) {
+          Vec3 q = Vec3{r.x[j], r.y[j], r.z[j]} - h;
+          q.y *= factors[j];
+          q.z *= factors[j];
+          put(r, j, q + h);
+        }
+        break;
+      }
+      case 5:
+        for (int j = 0; j < lanes; ++j) {
+          Vec3 q = Vec3{r.x[j], r.y[j], r.z[j]} - h;
+          bigbend_point(q);
+          put(r, j, q + h);
+        }
+        break;
+      case 6: {
+        float angles[lanes], sines[lanes], cosines[lanes];
+        for (int j = 0; j < lanes; ++j) angles[j] = ring_angle(Vec3{r.x[j], r.y[j], r.z[j]} - h, s);
+        find(
+            count, [&](int j) { return std::uint64_t{std::bit_cast<std::uint32_t>(angles[j])}; },
+            [&](int j, float* out) {
+              out[0] = std::sin(angles[j]);
+              out[1] = std::cos(angles[j]);
+            });
+        for (int j = 0; j < lanes; ++j) {
+          sines[j] = j < count ? found_[j][0] : 0.0f;
+          cosines[j] = j < count ? found_[j][1] : 1.0f;
+        }
+        for (int j = 0; j < lanes; ++j) {
+          Vec3 q = Vec3{r.x[j], r.y[j], r.z[j]} - h;
+          ring_point(q, s, sines[j], cosines[j]);
+          put(r, j, q + h);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+ private:
+  bool kept_ = false;  // a row's inputs and results are kept
+  std::uint64_t inputs_[lanes];
+  float found_[lanes][2];
+
+  static void put(Row& r, int j, Vec3 p) {
+    r.x[j] = p.x;
+    r.y[j] = p.y;
+    r.z[j] = p.z;
+  }
+
+  Vec3 centred(const Row& r, int j) const { return Vec3{r.x[j], r.y[j], r.z[j]} - s * 0.5f; }
+
+  // found_[j] for the row's points, by `compute` where `inputs` of point j are new.
+  template <class Inputs, class Compute>
+  void find(int count, Inputs inputs, Compute compute) {
+    for (int j = 0; j < count; ++j) {
+      const std::uint64_t in = inputs(j);
+      if (kept_ && in == inputs_[j]) {
+        // as the row before
+      } else if (j > 0 && in == inputs_[j - 1]) {
+        found_[j][0] = found_[j - 1][0];
+        found_[j][1] = found_[j - 1][1];
+      } else {
+        compute(j, found_[j]);
+      }
+      inputs_[j] = in;
+    }
+    kept_ = true;
+  }
+};
+
+// The quads of a slab's faces, four indices each: the same for every slab with the same counts,
+// so those of the last counts asked for are kept.
+const std::vector<std::uint16_t>& quad_indices(const SlabCounts& counts) {
+  static std::vector<std::uint16_t> kept;
+  static int kept_for[3] = {-1, -1, -1};
   const int n[3] = {counts.nx, counts.ny, counts.nz};
+  if (std::equal(n, n + 3, kept_for)) return kept;
+  kept.resize(static_cast<std::size_t>(counts.quads) * 4);
   int base = 0;
   std::size_t q = 0;
   for (const Face& f : faces) {
     const int m = n[f.count[0]], k = n[f.count[1]];
-    if (m == 0 || k == 0) continue;  // no quads, and its points would divide by zero
-    const Vec3 c0 = corner(f.corner[0], s), c1 = corner(f.corner[1], s), c2 = corner(f.corner[2], s),
-               c3 = corner(f.corner[3], s);
-    const float inv = 1.0f / static_cast<float>(m * k);
-    for (int i = 0; i <= m; ++i)
-      for (int j = 0; j <= k; ++j) {
-        const float w0 = static_cast<float>(i * j) * inv, w1 = static_cast<float>(i * (k - j)) * inv,
-                    w2 = static_cast<float>((m - i) * (k - j)) * inv, w3 = static_cast<float>((m - i) * j) * inv;
-        Vec3 p = c0 * w0 + c1 * w1 + c2 * w2 + c3 * w3;
-        Vec3 normal = f.normal;
-        const int at = base + i * (k + 1) + j;
-        if (textured)
-          out.texcoords[at] = {corner_uv[0].x * w0 + corner_uv[1].x * w1 + corner_uv[2].x * w2 + corner_uv[3].x * w3,
-                               corner_uv[0].y * w0 + corner_uv[1].y * w1 + corner_uv[2].y * w2 + corner_uv[3].y * w3};
-        if (blended)
-          deform_blended(v.deformation, v.target_deformation, v.morph_fraction, p, s, normal);
-        else
-          deform(v.deformation, p, s, normal);
-        out.positions[at] = matrix ? transform_point(*matrix, p) : p;
-        out.normals[at] = matrix ? transform_normal(*matrix, normal) : normal;
-      }
+    if (m == 0 || k == 0) continue;
     for (int i = 0; i < m; ++i)
       for (int j = 0; j < k; ++j) {
         const int p00 = base + i * (k + 1) + j;
-        out.indices[q++] = static_cast<std::uint16_t>(p00);
-        out.indices[q++] = static_cast<std::uint16_t>(p00 + 1);
-        out.indices[q++] = static_cast<std::uint16_t>(p00 + k + 2);
-        out.indices[q++] = static_cast<std::uint16_t>(p00 + k + 1);
+        kept[q++] = static_cast<std::uint16_t>(p00);
+        kept[q++] = static_cast<std::uint16_t>(p00 + 1);
+        kept[q++] = static_cast<std::uint16_t>(p00 + k + 2);
+        kept[q++] = static_cast<std::uint16_t>(p00 + k + 1);
       }
+    base += (m + 1) * (k + 1);
+  }
+  std::copy(n, n + 3, kept_for);
+  return kept;
+}
+
+// Where build_points puts a slab's points: room for the counts' vertices in each, texture
+// coordinates only when asked for.
+struct PointsOut {
+  std::byte* positions;
+  std::byte* normals;
+  std::byte* texcoords;
+};
+
+// The row's points, moved by `matrix` when there is one, into `out` from point `at` on.
+void put_row(Row& r, const Mat4* matrix, int count, int at, const PointsOut& out) {
+  if (matrix) {
+    const Mat4 m = *matrix;
+    for (int j = 0; j < lanes; ++j) {
+      const Vec3 p = transform_point(m, {r.x[j], r.y[j], r.z[j]});
+      const Vec3 n = transform_normal(m, {r.nx[j], r.ny[j], r.nz[j]});
+      r.x[j] = p.x;
+      r.y[j] = p.y;
+      r.z[j] = p.z;
+      r.nx[j] = n.x;
+      r.ny[j] = n.y;
+      r.nz[j] = n.z;
+    }
+  }
+  std::byte* positions = out.positions + static_cast<std::size_t>(at) * sizeof(Vec3);
+  std::byte* normals = out.normals + static_cast<std::size_t>(at) * sizeof(Vec3);
+  for (int j = 0; j < count; ++j) {
+    const Vec3 p{r.x[j], r.y[j], r.z[j]}, n{r.nx[j], r.ny[j], r.nz[j]};
+    std::memcpy(positions + j * sizeof(Vec3), &p, sizeof p);
+    std::memcpy(normals + j * sizeof(Vec3), &n, sizeof n);
+  }
+}
+
+// The weights of c0..c3 at point (i, j) of a face of m x k quads, inv being 1 / (m k).
+struct Weights {
+  float w0, w1, w2, w3;
+};
+Weights weights(int i, int j, int m, int k, float inv) {
+  return {static_cast<float>(i * j) * inv, static_cast<float>(i * (k - j)) * inv,
+          static_cast<float>((m - i) * (k - j)) * inv, static_cast<float>((m - i) * j) * inv};
+}
+
+// The slab's points bent, then moved by `matrix` when there is one.
+void build_points(const VUnit& v, const SlabCounts& counts, const PointsOut& out, const Mat4* matrix) {
+  const Vec3 s{v.extent.x, -v.extent.y, v.extent.z};
+  const bool blended = !(v.morph_fraction == 0 || v.target_deformation == -1 || v.target_deformation == v.deformation);
+  const float f = v.morph_fraction;
+  const int n[3] = {counts.nx, counts.ny, counts.nz};
+  int base = 0;
+  for (const Face& face : faces) {
+    const int m = n[face.count[0]], k = n[face.count[1]];
+    if (m == 0 || k == 0) continue;  // no quads, and its points would divide by zero
+    const Vec3 c0 = corner(face.corner[0], s), c1 = corner(face.corner[1], s), c2 = corner(face.corner[2], s),
+               c3 = corner(face.corner[3], s);
+    const float inv = 1.0f / static_cast<float>(m * k);
+    Bender first{blended && f == 1 ? v.target_deformation : v.deformation, s};
+    Bender second{v.target_deformation, s};
+    const bool mixed = blended && f != 1;
+    for (int i = 0; i <= m; ++i) {
+      Row r, other;
+      for (int j = 0; j < lanes; ++j) {
+        const Weights w = weights(i, j, m, k, inv);
+        const Vec3 p = c0 * w.w0 + c1 * w.w1 + c2 * w.w2 + c3 * w.w3;
+        r.x[j] = p.x;
+        r.y[j] = p.y;
+        r.z[j] = p.z;
+        r.nx[j] = face.normal.x;
+        r.ny[j] = face.normal.y;
+        r.nz[j] = face.normal.z;
+      }
+      const int at = base + i * (k + 1);
+      if (out.texcoords) {
+        float uv[2 * lanes];
+        for (int j = 0; j < lanes; ++j) {
+          const Weights w = weights(i, j, m, k, inv);
+          uv[2 * j] = corner_uv[0].x * w.w0 + corner_uv[1].x * w.w1 + corner_uv[2].x * w.w2 + corner_uv[3].x * w.w3;
+          uv[2 * j + 1] = corner_uv[0].y * w.w0 + corner_uv[1].y * w.w1 + corner_uv[2].y * w.w2 + corner_uv[3].y * w.w3;
+        }
+        std::memcpy(out.texcoords + static_cast<std::size_t>(at) * sizeof(Vec2), uv,
+                    static_cast<std::size_t>(k + 1) * sizeof(Vec2));
+      }
+      if (mixed) other = r;
+      first.bend(r, k + 1);
+      if (mixed) {
+        second.bend(other, k + 1);
+        for (int j = 0; j < lanes; ++j) {
+          r.x[j] = r.x[j] * (1 - f) + other.x[j] * f;
+          r.y[j] = r.y[j] * (1 - f) + other.y[j] * f;
+          r.z[j] = r.z[j] * (1 - f) + other.z[j] * f;
+          r.nx[j] = r.nx[j] * (1 - f) + other.nx[j] * f;
+          r.ny[j] = r.ny[j] * (1 - f) + other.ny[j] * f;
+          r.nz[j] = r.nz[j] * (1 - f) + other.nz[j] * f;
+        }
+      }
+      put_row(r, matrix, k + 1, at, out);
+    }
     base += (m + 1) * (k + 1);
   }
 }
 
+void build_mesh(const VUnit& v, bool textured, SlabMesh& out, const Mat4* matrix) {
+  const SlabCounts counts = slab_counts(v.extent, v.deformation, v.target_deformation);
+  out.positions.resize(counts.vertices);
+  out.normals.resize(counts.vertices);
+  out.texcoords.resize(textured ? counts.vertices : 0);
+  const auto bytes = [](auto& a) { return reinterpret_cast<std::byte*>(a.data()); };
+  build_points(v, counts, {bytes(out.positions), bytes(out.normals), textured ? bytes(out.texcoords) : nullptr},
+               matrix);
+  out.indices = quad_indices(counts);
+}
+
 }  // namespace
 
-void build_local_slab(const VUnit& v, bool textured, SlabMesh& out) { build_points(v, textured, out, nullptr); }
+void build_local_slab(const VUnit& v, bool textured, SlabMesh& out) { build_mesh(v, textured, out, nullptr); }
 
-void build_slab_geometry(const VUnit& v, bool textured, SlabMesh& out) { build_points(v, textured, out, &v.matrix); }
+void build_slab_geometry(const VUnit& v, bool textured, SlabMesh& out) { build_mesh(v, textured, out, &v.matrix); }
 
 namespace {
 
@@ -133,8 +342,14 @@ std::unordered_map<const VUnit*, LocalSlab>& local_slabs() {
 void forget_local_slabs() { local_slabs().clear(); }
 
 void build_slab_mesh(VUnit& v, bool textured) {
-  static SlabMesh mesh;
-  const SlabMesh* local = nullptr;
+  const SlabCounts counts = slab_counts(v.extent, v.deformation, v.target_deformation);
+  const auto points = static_cast<std::size_t>(counts.vertices);
+  // Built straight into the buffers' client memory, then uploaded from there.
+  v.buffers[positions] = client_vertex_buffer(points * sizeof(Vec3));
+  v.buffers[normals] = client_vertex_buffer(points * sizeof(Vec3));
+  if (textured) v.buffers[texcoords] = client_vertex_buffer(points * sizeof(Vec2));
+  const PointsOut out{v.buffers[positions]->data.get(), v.buffers[normals]->data.get(),
+                      textured ? v.buffers[texcoords]->data.get() : nullptr};
   if (v.from_unit || v.to_unit) {
     LocalSlab& kept = local_slabs()[&v];
     if (!kept.fits(v, textured) || kept.mesh.indices.empty()) {
@@ -145,24 +360,22 @@ void build_slab_mesh(VUnit& v, bool textured) {
       kept.morph_fraction = v.morph_fraction;
       kept.textured = textured;
     }
-    local = &kept.mesh;
-    mesh.positions.resize(local->positions.size());
-    mesh.normals.resize(local->normals.size());
-    for (std::size_t i = 0; i < local->positions.size(); ++i) {
-      mesh.positions[i] = transform_point(v.matrix, local->positions[i]);
-      mesh.normals[i] = transform_normal(v.matrix, local->normals[i]);
+    for (std::size_t i = 0; i < points; ++i) {
+      const Vec3 p = transform_point(v.matrix, kept.mesh.positions[i]), n = transform_normal(v.matrix, kept.mesh.normals[i]);
+      std::memcpy(out.positions + i * sizeof(Vec3), &p, sizeof p);
+      std::memcpy(out.normals + i * sizeof(Vec3), &n, sizeof n);
     }
+    if (textured && points) std::memcpy(out.texcoords, kept.mesh.texcoords.data(), points * sizeof(Vec2));
   } else {
-    build_slab_geometry(v, textured, mesh);
-    local = &mesh;
+    build_points(v, counts, out, &v.matrix);
   }
-  const auto bytes = [](const auto& a) { return static_cast<unsigned>(a.size() * sizeof(a[0])); };
-  v.buffers[positions] = create_vertex_buffer(GL_ARRAY_BUFFER_ARB, mesh.positions.data(), bytes(mesh.positions));
-  v.buffers[normals] = create_vertex_buffer(GL_ARRAY_BUFFER_ARB, mesh.normals.data(), bytes(mesh.normals));
-  if (textured)
-    v.buffers[texcoords] = create_vertex_buffer(GL_ARRAY_BUFFER_ARB, local->texcoords.data(), bytes(local->texcoords));
-  v.buffers[indices] = create_vertex_buffer(GL_ELEMENT_ARRAY_BUFFER_ARB, local->indices.data(), bytes(local->indices));
-  v.quad_count = static_cast<int>(local->indices.size() / 4);
+  upload_vertex_buffer(*v.buffers[positions], GL_ARRAY_BUFFER_ARB);
+  upload_vertex_buffer(*v.buffers[normals], GL_ARRAY_BUFFER_ARB);
+  if (textured) upload_vertex_buffer(*v.buffers[texcoords], GL_ARRAY_BUFFER_ARB);
+  const std::vector<std::uint16_t>& quads = quad_indices(counts);
+  v.buffers[indices] = create_vertex_buffer(GL_ELEMENT_ARRAY_BUFFER_ARB, quads.data(),
+                                            static_cast<unsigned>(quads.size() * sizeof(quads[0])));
+  v.quad_count = counts.quads;
   count_mesh_build();
 }
 

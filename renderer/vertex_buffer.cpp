@@ -74,23 +74,40 @@ void release_buffer_memory() {
 
 namespace {
 
+void upload(VertexBuffer& b, unsigned target, const void* source) {
+  glGenBuffersARB(1, &b.name);
+  glBindBufferARB(target, b.name);
+  glBufferDataARB(target, static_cast<GLsizeiptrARB>(b.size), source, GL_STATIC_DRAW_ARB);
+  glBindBufferARB(target, 0);
+}
+
 std::unique_ptr<VertexBuffer> make_buffer(unsigned target, const void* source, std::size_t bytes, bool keep_copy) {
-  auto b = std::make_unique<VertexBuffer>();
-  ++live_count;
-  b->size = static_cast<unsigned>(bytes);
-  if (have_buffer_objects()) {
-    glGenBuffersARB(1, &b->name);
-    glBindBufferARB(target, b->name);
-    glBufferDataARB(target, static_cast<GLsizeiptrARB>(bytes), source, GL_STATIC_DRAW_ARB);
-    glBindBufferARB(target, 0);
-    if (!keep_copy) return b;
+  if (!keep_copy && have_buffer_objects()) {
+    auto b = std::make_unique<VertexBuffer>();
+    ++live_count;
+    b->size = static_cast<unsigned>(bytes);
+    upload(*b, target, source);
+    return b;
   }
-  b->data = take_memory(static_cast<unsigned>(bytes));
+  auto b = client_vertex_buffer(bytes);
   if (bytes) std::memcpy(b->data.get(), source, bytes);
+  upload_vertex_buffer(*b, target);
   return b;
 }
 
 }  // namespace
+
+std::unique_ptr<VertexBuffer> client_vertex_buffer(std::size_t bytes) {
+  auto b = std::make_unique<VertexBuffer>();
+  ++live_count;
+  b->size = static_cast<unsigned>(bytes);
+  b->data = take_memory(b->size);
+  return b;
+}
+
+void upload_vertex_buffer(VertexBuffer& b, unsigned target) {
+  if (have_buffer_objects()) upload(b, target, b.data.get());
+}
 
 std::unique_ptr<VertexBuffer> create_vertex_buffer(unsigned target, const void* source, unsigned bytes) {
   return make_buffer(target, source, bytes, true);

@@ -26,6 +26,12 @@ std::unique_ptr<VertexBuffer> create_vertex_buffer(unsigned target, const void* 
 // As create_vertex_buffer, but keeps the client copy only when no buffer object holds the bytes:
 // for meshes that are drawn and never read back.
 std::unique_ptr<VertexBuffer> create_drawn_buffer(unsigned target, const void* source, std::size_t bytes);
+// A buffer of `bytes` bytes of client memory for the caller to fill, then to hand to
+// upload_vertex_buffer: for meshes built in place rather than copied in.
+std::unique_ptr<VertexBuffer> client_vertex_buffer(std::size_t bytes);
+// With buffer objects, uploads the filled client copy (static draw) to a new name bound to
+// `target` for the call; the copy stays.
+void upload_vertex_buffer(VertexBuffer& buffer, unsigned target);
 // Live vertex buffers in the process; shows leaks.
 int live_vertex_buffers();
 // Lets drawing use client copies only, as on a driver without buffer objects.

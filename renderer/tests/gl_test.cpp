@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <sstream>
 
 #include "renderer/draw.h"
+#include "renderer/geometry.h"
 #include "renderer/mesh_count.h"
 #include "renderer/picking.h"
 #include "renderer/renderer.h"
@@ -239,6 +241,33 @@ TEST_F(GL, ClientCopiesDrawTheSamePicture) {
   int lit = 0;
   for (unsigned char c : picture) lit += c != 0;
   EXPECT_GT(lit, 1000);
+}
+
+// Slab meshes are built in their buffers' client memory and uploaded from there: each buffer
+// object holds the bytes of its copy.
+TEST_F(GL, SlabBufferObjectsHoldTheBytesBuiltForThem) {
+  for (int deformation : {0, 1, 6}) {
+    SCOPED_TRACE(deformation);
+    VUnit v = slab({0, 10, 0}, {14, 9, 5}, {1, 1, 1, 1});
+    v.deformation = deformation;
+    build_slab_mesh(v, true);
+    const std::pair<BufferSlot, GLenum> slots[] = {{positions, GL_ARRAY_BUFFER_ARB},
+                                                   {normals, GL_ARRAY_BUFFER_ARB},
+                                                   {texcoords, GL_ARRAY_BUFFER_ARB},
+                                                   {indices, GL_ELEMENT_ARRAY_BUFFER_ARB}};
+    for (auto [slot, target] : slots) {
+      const VertexBuffer* b = v.buffers[slot].get();
+      ASSERT_TRUE(b);
+      ASSERT_NE(b->name, 0u);
+      ASSERT_GT(b->size, 0u);
+      std::vector<std::byte> uploaded(b->size);
+      glBindBufferARB(target, b->name);
+      glGetBufferSubDataARB(target, 0, b->size, uploaded.data());
+      glBindBufferARB(target, 0);
+      EXPECT_EQ(std::memcmp(uploaded.data(), b->data.get(), b->size), 0) << slot;
+    }
+    v.buffers.free();
+  }
 }
 
 TEST_F(GL, MeshesAreKeptWhileNothingMoves) {
