@@ -4,10 +4,14 @@
 #include <GL/glew.h>
 #include <GL/glu.h>
 #include <SDL.h>
+#include <fcntl.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -141,12 +145,62 @@ void delete_texture(GLFont& font) {
 
 }  // namespace
 
-// The open face an atlas is rendered from, kept from the font's creation to its atlas.
+// The open face an atlas is rendered from, kept from the font's creation to its atlas. The face
+// reads a copy of the file taken at creation: a file changed or cut short meanwhile can neither
+// change the font nor fault the process (FreeType would map the file itself).
 struct FontFace {
+  std::vector<unsigned char> bytes;
   std::unique_ptr<FT_LibraryRec_, LibraryDeleter> library;
   std::unique_ptr<FT_FaceRec_, FaceDeleter> face;
   int cell = 0, margin = 0;
 };
+
+namespace {
+
+// The whole of a regular file that is not empty; nothing otherwise (FreeType opens no other).
+bool read_font_file(const std::string& path, std::vector<unsigned char>& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+  if (ok) {
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    ok = got > 0;
+  }
+  ::close(fd);
+  return ok;
+}
+
+// Face 0 of the file, read from its copy. What FreeType finds only beside a file, by its path
+// (Mac resource forks), it opens from the file itself.
+bool open_face(FontFace& source, const std::string& path) {
+  FT_Face face = nullptr;
+  if (read_font_file(path, source.bytes)) {
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_MEMORY;
+    args.memory_base = source.bytes.data();
+    args.memory_size = static_cast<FT_Long>(source.bytes.size());
+    if (FT_Open_Face(source.library.get(), &args, 0, &face) == 0) {
+      source.face.reset(face);
+      return true;
+    }
+  }
+  source.bytes.clear();
+  source.bytes.shrink_to_fit();
+  if (FT_New_Face(source.library.get(), path.c_str(), 0, &face) != 0) return false;
+  source.face.reset(face);
+  return true;
+}
+
+}  // namespace
 
 GLFont::GLFont() = default;
 GLFont::~GLFont() { delete_texture(*this); }
@@ -176,12 +230,11 @@ void create_font(GLFont& font, const std::string& path) {
     return;
   }
   source->library.reset(raw_library);
-  FT_Face raw_face = nullptr;
-  if (FT_New_Face(raw_library, path.c_str(), 0, &raw_face) != 0) {
+  if (!open_face(*source, path)) {
     std::fputs("Unable to locate font\n", stdout);
     return;
   }
-  source->face.reset(raw_face);
+  FT_Face raw_face = source->face.get();
   if (FT_Set_Pixel_Sizes(raw_face, static_cast<FT_UInt>(cell - 2 * margin), 0) != 0) return;
   font.side = static_cast<std::uint16_t>(side);
   font.line_height = to_pixels(raw_face->size->metrics.height);

@@ -315,6 +315,31 @@ TEST_F(Text, BrokenAndMissingFontFilesGiveEmptyFontsThatMeasureNothing) {
   }
 }
 
+TEST_F(Text, AFontFileChangedAfterTheFontWasMadeChangesNothingOfIt) {
+  // The atlas is rendered when text first needs it, from the file as it was when the font was
+  // made: a file cut short or overwritten in place meanwhile must not change or fault it.
+  const std::string original = font_table().at("DejaVu Sans");
+  std::string other;
+  {
+    std::ifstream in(font_table().at("Liberation Serif"), std::ios::binary);
+    other.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  GLFont reference;
+  create_font(reference, original);
+  const std::vector<unsigned char> expected = font_atlas(reference);
+  const std::pair<const char*, std::string> changes[] = {{"cut short", "x"}, {"emptied", ""}, {"overwritten", other}};
+  for (const auto& [change, content] : changes) {
+    const fs::path copy = dir_ / "changing.ttf";
+    fs::copy_file(original, copy, fs::copy_options::overwrite_existing);
+    GLFont f;
+    create_font(f, copy.string());
+    std::ofstream(copy, std::ios::binary | std::ios::trunc) << content;  // the same file, in place
+    EXPECT_TRUE(std::memcmp(f.glyphs.data(), reference.glyphs.data(), sizeof f.glyphs) == 0) << change;
+    EXPECT_TRUE(font_atlas(f) == expected) << change;
+    EXPECT_TRUE(glIsTexture(font_texture(f))) << change;
+  }
+}
+
 TEST_F(Text, LineBreaksFollowTheFontsAdvances) {
   const float g = 3;
   const GLFont* f = sans_;
