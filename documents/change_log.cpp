@@ -55,8 +55,8 @@ void apply(Edl& edl, const Action& a, bool invert) {
 }
 
 // Whether `n` joins the last action `l`; if so, `l` becomes the joined action. Undoing l and
-// redoing it widened changes the text exactly as applying n would, so n is applied alone.
-bool fold(Edl& edl, Action& l, const Action& n) {
+// redoing it widened changes the text exactly as applying n would, so n is then applied alone.
+inline bool fold(Action& l, const Action& n) {
   if (l.kind != ActionKind::strand_content || n.kind != ActionKind::strand_content ||
       l.strand != n.strand || l.permascroll != n.permascroll || l.forward() != n.forward()) {
     return false;
@@ -65,23 +65,34 @@ bool fold(Edl& edl, Action& l, const Action& n) {
   const int64_t l_start_end = int64_t{l.start} + l.length;
   if (l.forward()) {
     if (n.position != l_end || n.start != l_start_end) return false;
-    apply(edl, n, false);
     l.length += n.length;
     return true;
   }
   if (int64_t{n.position} + n.length == l.position && int64_t{n.start} + n.length == l.start) {
-    apply(edl, n, false);
     l.length += n.length;
     l.start -= n.length;
     l.position -= n.length;
     return true;
   }
   if (n.position == l.position && n.start == l_start_end) {
-    apply(edl, n, false);
     l.length += n.length;
     return true;
   }
   return false;
+}
+
+// Folds `action` into the last one or appends it, once nothing is pending; apply_new(action)
+// applies it, in the direction it is recorded.
+template <class Apply>
+void enter(Edl& edl, Action action, Apply&& apply_new) {
+  if (!edl.actions.empty() && fold(edl.actions.back(), action)) {
+    apply_new(action);
+    return;
+  }
+  if (action.permascroll) action.hold = action.permascroll->self.lock();
+  edl.actions.push_back(std::move(action));
+  apply_new(edl.actions.back());
+  edl.position = edl.actions.size();
 }
 
 }  // namespace
@@ -94,18 +105,24 @@ std::string_view type_text(const Edl& edl, int32_t index) {
 }
 
 bool redo_pending(Edl& edl) {
-  const bool any = edl.position < edl.actions.size();
-  while (edl.position < edl.actions.size()) apply(edl, edl.actions[edl.position++], false);
-  return any;
+  const size_t n = edl.actions.size();
+  if (edl.position == n) return false;
+  while (edl.position < n) apply(edl, edl.actions[edl.position++], false);
+  return true;
 }
 
 void record(Edl& edl, Action action) {
   redo_pending(edl);
-  if (!edl.actions.empty() && fold(edl, edl.actions.back(), action)) return;
-  if (action.permascroll) action.hold = action.permascroll->self.lock();
-  edl.actions.push_back(std::move(action));
-  apply(edl, edl.actions.back(), false);
-  edl.position = edl.actions.size();
+  enter(edl, std::move(action), [&](const Action& a) { apply(edl, a, false); });
+}
+
+void record_chunk_insert(Edl& edl, Action action, Chunk& c) {
+  // What is redone may cut c or move the strand's entries: then the action is applied as any.
+  if (redo_pending(edl) || c.start != action.start || c.length() != action.length) {
+    record(edl, std::move(action));
+    return;
+  }
+  enter(edl, std::move(action), [&](const Action& a) { apply_chunk_insert(*a.strand, c, a.position); });
 }
 
 void record_existence(Edl& edl, ActionKind kind, int32_t id, bool destroy) {

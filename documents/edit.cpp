@@ -26,6 +26,10 @@ void record_extracts(Strand& s, const std::vector<Entry*>& entries) {
 
 void insert(Registry& r, Strand& s, int32_t p, const std::vector<Source>& sources) {
   int64_t at = p;
+  // With nothing to redo, no recording below changes the strand or cuts a chunk except by
+  // putting the chunk in. Otherwise the first one redoes, its application may cut chunks
+  // collected for later actions and the strand may no longer be split where they go.
+  const bool direct = s.edl->position == s.edl->actions.size();
   // Reused from call to call: typing inserts one chunk per keystroke.
   static std::vector<Chunk*> chunks;
   for (const Source& source : sources) {
@@ -40,8 +44,12 @@ void insert(Registry& r, Strand& s, int32_t p, const std::vector<Source>& source
       a.position = static_cast<int32_t>(at);
       a.start = c->start;
       a.length = c->length();
-      record(*s.edl, std::move(a));
-      at += c->length();
+      const int32_t recorded = a.length;
+      // s is split at `at`: before the first chunk by the split above, before each next one
+      // by the insert of the one before; a position past what the action holds is not.
+      if (direct && a.position == at) record_chunk_insert(*s.edl, std::move(a), *c);
+      else record(*s.edl, std::move(a));
+      at += recorded;
     }
   }
 }

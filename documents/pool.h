@@ -1,23 +1,29 @@
-// Fixed-size slots for the store's many small records (strand chunks, chunks).
+// Fixed-size slots for the store's many small records (strand chunks, chunks, tree nodes).
 //
 // Slots are carved in order from blocks that never move, so records made one after another
 // lie side by side, and neither making nor freeing one goes to the system allocator. A freed
 // slot is reused before a new one is carved. Blocks are returned only with the pool.
+//
+// Blocks start on a cache line, so a record of a line's size never straddles two. They double
+// from a few slots, so a small strand stays small, up to 2 MB; a pool that large takes each
+// further block as one huge page where the system has them, since the records of a large
+// document are reached at random, and with small pages nearly every such reach would first
+// miss the address cache.
 #pragma once
 
-#include <algorithm>
 #include <cassert>
 #include <cstddef>
-#include <memory>
 #include <vector>
 
 namespace documents {
 
 class SlotPool {
 public:
-  SlotPool() = default;
+  // The first block holds `first` slots.
+  explicit SlotPool(size_t first = 16) : first_block_(first) {}
   SlotPool(const SlotPool&) = delete;
   SlotPool& operator=(const SlotPool&) = delete;
+  ~SlotPool();
 
   // Whether the pool hands out slots of `size` bytes: the first request fixes the size.
   bool serves(size_t size) const { return slot_ == 0 || slot_ == size; }
@@ -30,7 +36,7 @@ public:
       free_ = f->next;
       return f;
     }
-    if (next_ == end_) grow(size);
+    if (static_cast<size_t>(end_ - next_) < size) grow(size);
     std::byte* s = next_;
     next_ += slot_;
     return s;
@@ -42,30 +48,26 @@ public:
     free_ = f;
   }
 
+  static constexpr size_t huge_block = size_t{2} << 20;
+
 private:
   struct Free {
     Free* next;
   };
-  // Blocks double from a few slots up to a fixed count, so a small strand stays small.
-  static constexpr size_t first_block = 16;
-  static constexpr size_t largest_block = 4096;
+  struct Block {
+    std::byte* at;
+    size_t bytes;
+  };
 
   // Kept out of line, so that the common case of allocate is a few instructions where it is used.
-  [[gnu::noinline]] void grow(size_t size) {
-    slot_ = size;
-    const size_t count = blocks_.empty() ? first_block : std::min(largest_block, 2 * count_);
-    blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(count * slot_));
-    count_ = count;
-    next_ = blocks_.back().get();
-    end_ = next_ + count * slot_;
-  }
+  [[gnu::noinline]] void grow(size_t size);
 
-  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::vector<Block> blocks_;
   Free* free_ = nullptr;
   std::byte* next_ = nullptr;  // the next slot to carve from the newest block
   std::byte* end_ = nullptr;
   size_t slot_ = 0;
-  size_t count_ = 0;  // slots in the newest block
+  size_t first_block_;
 };
 
 }  // namespace documents

@@ -14,8 +14,23 @@ namespace {
 template <class Node>
 int index_of(const Node& n, const void* link) {
   int i = 0;
-  while (i < n.count && n.slot[i].link != link) ++i;
+  while (i < n.count && n.link[i] != link) ++i;
   return i;
+}
+
+// Moves keys and links [from, count) of n one place up.
+// Asks for the lines of n's links from i to its last one: an edit in n moves them.
+template <class Node>
+void prefetch_links(const Node& n, int i) {
+  for (int j = i & ~7; j < n.count; j += 8) __builtin_prefetch(n.link + j, 1);
+}
+
+template <class Node>
+void open_at(Node& n, int from) {
+  for (int i = n.count; i > from; --i) {
+    n.key[i] = n.key[i - 1];
+    n.link[i] = n.link[i - 1];
+  }
 }
 
 // Tells item i of n where it now lives.
@@ -32,7 +47,26 @@ void adopt(Node& n, int i) {
 
 template <class Item>
 PositionTreeNode<Item>::PositionTreeNode(bool is_leaf) : leaf(is_leaf) {
-  for (Slot& s : slot) s.key = unused;
+  for (int64_t& k : key) k = unused;
+}
+
+template <class Item>
+typename PositionTree<Item>::Node* PositionTree<Item>::make_node(bool leaf) {
+  return new (nodes_.allocate(sizeof(Node))) Node(leaf);
+}
+
+template <class Item>
+void PositionTree<Item>::free_node(Node* n) {
+  nodes_.release(n);
+}
+
+template <class Item>
+int PositionTree<Item>::index_in(const Node& n, const void* link, int level) const {
+  if (level >= 0 && level < levels_) {
+    const int i = way_[level];
+    if (i < n.count && n.link[i] == link) return i;
+  }
+  return index_of(n, link);
 }
 
 template <class Item>
@@ -59,16 +93,20 @@ Item* PositionTree<Item>::floor(int64_t p, int64_t* at) const {
   }
   const Node* n = root_;
   int64_t base = base_;
-  for (;;) {
+  for (int level = 0;; ++level) {
     // Never below 0: every node's first key is 0 and p is not below its base.
     const int i = n->count_at_most(relative_position(p, base)) - 1;
+    if (level < max_levels) way_[level] = static_cast<uint8_t>(i);
     if (n->leaf) {
+      // An edit at the item found moves the links after it next.
+      prefetch_links(*n, i);
+      levels_ = std::min(level + 1, max_levels);
       finger_ = n->item(i);
-      finger_at_ = base + n->slot[i].key;
+      finger_at_ = base + n->key[i];
       if (at) *at = finger_at_;
       return finger_;
     }
-    base += n->slot[i].key;
+    base += n->key[i];
     n = n->child(i);
   }
 }
@@ -94,7 +132,7 @@ void PositionTree<Item>::find_last() {
   last_base_ = base_;
   if (!root_) return;
   while (!last_leaf_->leaf) {
-    last_base_ += last_leaf_->slot[last_leaf_->count - 1].key;
+    last_base_ += last_leaf_->key[last_leaf_->count - 1];
     last_leaf_ = last_leaf_->child(last_leaf_->count - 1);
   }
 }
@@ -102,8 +140,8 @@ void PositionTree<Item>::find_last() {
 template <class Item>
 int64_t PositionTree<Item>::position(const Item& e) const {
   const Node* n = e.leaf;
-  int64_t p = n->slot[index_of(*n, &e)].key;
-  for (; n->parent; n = n->parent) p += n->parent->slot[index_of(*n->parent, n)].key;
+  int64_t p = n->key[index_of(*n, &e)];
+  for (; n->parent; n = n->parent) p += n->parent->key[index_of(*n->parent, n)];
   return base_ + p;
 }
 
@@ -132,16 +170,16 @@ bool PositionTree<Item>::lower_bound(int64_t p, Node*& leaf, int& index, int64_t
       }
       break;
     }
-    b += n->slot[i - 1].key;
+    b += n->key[i - 1];
     n = n->child(i - 1);
   }
   for (;;) {
     Node* q = n->parent;
     if (!q) return false;
     const int k = index_of(*q, n);
-    b -= q->slot[k].key;
+    b -= q->key[k];
     if (k + 1 < q->count) {
-      b += q->slot[k + 1].key;
+      b += q->key[k + 1];
       n = q->child(k + 1);
       break;
     }
@@ -171,14 +209,14 @@ typename PositionTree<Item>::Node* PositionTree<Item>::walk_moving(int64_t p, in
     // p or above and move whole.
     const int below = n->count_below(rel);
     if (d != 0) {
-      for (int i = below; i < n->count; ++i) n->slot[i].key += d;
+      for (int i = below; i < n->count; ++i) n->key[i] += d;
     }
     if (n->leaf) {
       index = below;
       key = rel;
       return n;
     }
-    rel -= n->slot[below - 1].key;
+    rel -= n->key[below - 1];
     n = n->child(below - 1);
   }
 }
@@ -212,7 +250,7 @@ Item* PositionTree<Item>::insert(int64_t p, int64_t d) {
     return e;
   }
   if (!root_) {
-    root_ = new Node(true);
+    root_ = make_node(true);
     base_ = p;
     place(root_, 0, 0, e);
     find_last();
@@ -224,9 +262,9 @@ Item* PositionTree<Item>::insert(int64_t p, int64_t d) {
   base_ = p;
   Node* n = root_;
   for (; !n->leaf; n = n->child(0)) {
-    for (int i = 1; i < n->count; ++i) n->slot[i].key += lift;
+    for (int i = 1; i < n->count; ++i) n->key[i] += lift;
   }
-  for (int i = 0; i < n->count; ++i) n->slot[i].key += lift;
+  for (int i = 0; i < n->count; ++i) n->key[i] += lift;
   place(n, 0, 0, e);
   find_last();
   return e;
@@ -236,14 +274,15 @@ template <class Item>
 void PositionTree<Item>::insert_at_finger(Item* e, int64_t d) {
   Item& x = *finger_;
   Node* n = x.leaf;
-  const int i = index_of(*n, &x);
-  const int64_t key = n->slot[i].key;
+  int level = levels_ - 1;
+  const int i = index_in(*n, &x, level);
+  const int64_t key = n->key[i];
   // The new item takes x's key, so the leaf's first position, and with it every node's key in
   // its parent, stays; what follows x in the leaf and in every ancestor moves whole.
-  for (int j = i; j < n->count; ++j) n->slot[j].key += d;
+  for (int j = i; j < n->count; ++j) n->key[j] += d;
   for (Node* c = n; c->parent; c = c->parent) {
     Node* q = c->parent;
-    for (int j = index_of(*q, c) + 1; j < q->count; ++j) q->slot[j].key += d;
+    for (int j = index_in(*q, c, --level) + 1; j < q->count; ++j) q->key[j] += d;
   }
   if (n != last_leaf_) last_base_ += d;
   finger_at_ += d;
@@ -256,11 +295,19 @@ Item* PositionTree<Item>::insert_after(Item& prev, int64_t d) {
   Item* e = new (pool_.allocate(sizeof(Item))) Item;
   ++size_;
   Node* n = prev.leaf;
-  const int i = index_of(*n, &prev);
-  place(n, i + 1, n->slot[i].key + d, e);
+  // The search for prev runs over the links and the move after it over keys and links: all
+  // of the node's lines are asked for at once, as it is seldom in the cache.
+  if (&prev != finger_) {
+    for (int j = 0; j < n->count; j += 8) __builtin_prefetch(n->key + j, 1);
+    prefetch_links(*n, 0);
+  }
+  const int i = &prev == finger_ ? index_in(*n, &prev, levels_ - 1) : index_of(*n, &prev);
+  Node* took = place(n, i + 1, n->key[i] + d, e);
   if (finger_ == &prev) {
     finger_ = e;
     finger_at_ += d;
+    // The way down now ends at e, unless n split and e went to the new node.
+    if (took == n && levels_ > 0) way_[levels_ - 1] = static_cast<uint8_t>(i + 1);
   }
   return e;
 }
@@ -277,12 +324,20 @@ void PositionTree<Item>::erase(Item* e) {
 template <class Item>
 typename PositionTree<Item>::Node* PositionTree<Item>::place(Node* n, int index, int64_t key,
                                                              void* link) {
+  if (index == n->count && index < Node::capacity) {
+    // At the end of a node with room, as typing is: nothing moves.
+    n->key[index] = key;
+    n->link[index] = link;
+    ++n->count;
+    adopt(*n, index);
+    return n;
+  }
   if (n->count == Node::capacity) {
     // Appending to a full node, as typing does, leaves it three quarters full, so that typed
     // text keeps dense nodes with room for later edits; anything else splits it in half. An
     // item at the very split point stays in n, so that the new node's first key is 0.
     const int keep = index == Node::capacity ? Node::capacity * 3 / 4 : Node::capacity / 2;
-    const int64_t offset = n->slot[keep].key;
+    const int64_t offset = n->key[keep];
     Node* upper = split(n, keep);
     if (index > keep) {
       n = upper;
@@ -290,9 +345,9 @@ typename PositionTree<Item>::Node* PositionTree<Item>::place(Node* n, int index,
       key -= offset;
     }
   }
-  std::copy_backward(n->slot + index, n->slot + n->count, n->slot + n->count + 1);
-  n->slot[index].key = key;
-  n->slot[index].link = link;
+  open_at(*n, index);
+  n->key[index] = key;
+  n->link[index] = link;
   ++n->count;
   adopt(*n, index);
   return n;
@@ -300,25 +355,25 @@ typename PositionTree<Item>::Node* PositionTree<Item>::place(Node* n, int index,
 
 template <class Item>
 typename PositionTree<Item>::Node* PositionTree<Item>::split(Node* n, int keep) {
-  const int64_t offset = n->slot[keep].key;
-  Node* upper = new Node(n->leaf);
+  const int64_t offset = n->key[keep];
+  Node* upper = make_node(n->leaf);
   upper->count = n->count - keep;
   for (int i = 0; i < upper->count; ++i) {
-    upper->slot[i].key = n->slot[keep + i].key - offset;
-    upper->slot[i].link = n->slot[keep + i].link;
+    upper->key[i] = n->key[keep + i] - offset;
+    upper->link[i] = n->link[keep + i];
     adopt(*upper, i);
-    n->slot[keep + i].key = Node::unused;
+    n->key[keep + i] = Node::unused;
   }
   n->count = keep;
   if (Node* q = n->parent) {
     const int k = index_of(*q, n);
-    place(q, k + 1, q->slot[k].key + offset, upper);
+    place(q, k + 1, q->key[k] + offset, upper);
   } else {
-    Node* r = new Node(false);
-    r->slot[0].key = 0;
-    r->slot[0].link = n;
-    r->slot[1].key = offset;
-    r->slot[1].link = upper;
+    Node* r = make_node(false);
+    r->key[0] = 0;
+    r->link[0] = n;
+    r->key[1] = offset;
+    r->link[1] = upper;
     r->count = 2;
     n->parent = upper->parent = r;
     root_ = r;
@@ -329,13 +384,14 @@ typename PositionTree<Item>::Node* PositionTree<Item>::split(Node* n, int keep) 
 
 template <class Item>
 void PositionTree<Item>::remove_links(Node* n, int i, int j) {
-  std::copy(n->slot + j, n->slot + n->count, n->slot + i);
-  for (int k = n->count - (j - i); k < n->count; ++k) n->slot[k].key = Node::unused;
+  std::copy(n->key + j, n->key + n->count, n->key + i);
+  std::copy(n->link + j, n->link + n->count, n->link + i);
+  for (int k = n->count - (j - i); k < n->count; ++k) n->key[k] = Node::unused;
   n->count -= j - i;
   if (n->count == 0) {
     Node* q = n->parent;
     const int k = q ? index_of(*q, n) : 0;
-    delete n;
+    free_node(n);
     if (!q) {
       root_ = nullptr;
       find_last();
@@ -350,7 +406,7 @@ void PositionTree<Item>::remove_links(Node* n, int i, int j) {
   while (root_ && !root_->leaf && root_->count == 1) {
     Node* only = root_->child(0);
     only->parent = nullptr;
-    delete root_;
+    free_node(root_);
     root_ = only;
   }
   find_last();
@@ -359,16 +415,16 @@ void PositionTree<Item>::remove_links(Node* n, int i, int j) {
 template <class Item>
 void PositionTree<Item>::rebase(Node* n) {
   for (;;) {
-    const int64_t d = n->slot[0].key;
+    const int64_t d = n->key[0];
     if (d == 0) return;
-    for (int i = 0; i < n->count; ++i) n->slot[i].key -= d;
+    for (int i = 0; i < n->count; ++i) n->key[i] -= d;
     Node* q = n->parent;
     if (!q) {
       base_ += d;
       return;
     }
     const int k = index_of(*q, n);
-    q->slot[k].key += d;
+    q->key[k] += d;
     if (k != 0) return;
     n = q;
   }
@@ -391,14 +447,14 @@ void PositionTree<Item>::merge_small(Node* n) {
     return;
   Node* into = q->child(left);
   Node* from = q->child(left + 1);
-  const int64_t offset = q->slot[left + 1].key - q->slot[left].key;
+  const int64_t offset = q->key[left + 1] - q->key[left];
   for (int i = 0; i < from->count; ++i) {
-    into->slot[into->count].key = from->slot[i].key + offset;
-    into->slot[into->count].link = from->slot[i].link;
+    into->key[into->count] = from->key[i] + offset;
+    into->link[into->count] = from->link[i];
     adopt(*into, into->count);
     ++into->count;
   }
-  delete from;
+  free_node(from);
   remove_links(q, left + 1, left + 2);
 }
 

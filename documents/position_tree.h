@@ -11,9 +11,14 @@
 // An item is a trivially destructible record with a member `PositionTreeNode<Item>* leaf`,
 // which the tree keeps pointing at the leaf that holds it.
 //
-// The tree remembers the last item it found and its position (the finger). An edit looks its
-// place up once: the lookups and the insert at the same position that follow start from the
-// finger instead of the root. Anything that moves or removes items forgets it.
+// The tree remembers the last item it found and its position (the finger), with the way down
+// to it. An edit looks its place up once: the lookups and the insert at the same position that
+// follow start from the finger instead of the root, and the walk back up finds each node in its
+// parent from the way down. Anything that moves or removes items forgets the finger; the way
+// down is only a hint, checked where it is used.
+//
+// Nodes and items come from pools of the tree's own, so a tree's nodes lie together instead of
+// among everything else the program allocates.
 #pragma once
 
 #include <cstddef>
@@ -25,30 +30,27 @@
 namespace documents {
 
 template <class Item>
-struct PositionTreeNode {
+struct alignas(64) PositionTreeNode {
   static constexpr int capacity = 32;
   // Keys past `count` are `unused`, so a search can run over whole nodes.
   static constexpr int64_t unused = std::numeric_limits<int64_t>::max();
 
-  // A key beside its link, so that the line a search ends on holds what it was looking for.
-  struct Slot {
-    int64_t key;
-    void* link;  // a leaf's item, an inner node's child
-  };
-  Slot slot[capacity];
+  // Keys apart from links: a search reads the keys' four lines and then the one line of links
+  // that holds what it found, not every line of the node.
+  int64_t key[capacity];
+  void* link[capacity];  // a leaf's items, an inner node's children
   PositionTreeNode* parent = nullptr;
   int count = 0;
   bool leaf = true;
 
   explicit PositionTreeNode(bool is_leaf);
 
-  Item* item(int i) const { return static_cast<Item*>(slot[i].link); }
-  PositionTreeNode* child(int i) const { return static_cast<PositionTreeNode*>(slot[i].link); }
+  Item* item(int i) const { return static_cast<Item*>(link[i]); }
+  PositionTreeNode* child(int i) const { return static_cast<PositionTreeNode*>(link[i]); }
 
   // How many keys are below x, or at most x. The unused keys never count, so the search runs
-  // over the whole node in a fixed number of steps without branches; the node's lines are
-  // asked for at once first, so that a node not in the cache costs about one wait, not one per
-  // step.
+  // over the whole node in a fixed number of steps without branches; the key lines are asked
+  // for at once first, so that a node not in the cache costs about one wait, not one per step.
   int count_below(int64_t x) const {
     return count_keys(x, [](int64_t k, int64_t v) { return k < v; });
   }
@@ -61,11 +63,11 @@ private:
   template <class Before>
   int count_keys(int64_t x, Before before) const {
     static_assert((capacity & (capacity - 1)) == 0);
-    for (int i = 0; i < capacity; i += 64 / sizeof(Slot)) __builtin_prefetch(slot + i);
+    for (int i = 0; i < capacity; i += 64 / sizeof(int64_t)) __builtin_prefetch(key + i);
     int c = 0;
     for (int step = capacity / 2; step > 0; step /= 2)
-      c += before(slot[c + step - 1].key, x) ? step : 0;
-    return c + (before(slot[c].key, x) ? 1 : 0);
+      c += before(key[c + step - 1], x) ? step : 0;
+    return c + (before(key[c], x) ? 1 : 0);
   }
 };
 
@@ -98,7 +100,7 @@ public:
   Item* first() const;
   Item* last() const { return last_leaf_ ? last_leaf_->item(last_leaf_->count - 1) : nullptr; }
   // Position of last(), which must exist.
-  int64_t last_position() const { return last_base_ + last_leaf_->slot[last_leaf_->count - 1].key; }
+  int64_t last_position() const { return last_base_ + last_leaf_->key[last_leaf_->count - 1]; }
   // Position of an item of this tree.
   int64_t position(const Item& e) const;
 
@@ -159,6 +161,11 @@ private:
   // by `d`, and puts e there.
   void insert_at_finger(Item* e, int64_t d);
   void forget_finger() const { finger_ = nullptr; }
+  // The index of `link` in `n`, trying the way down to the finger first: `level` is n's depth
+  // below the root.
+  int index_in(const Node& n, const void* link, int level) const;
+  Node* make_node(bool leaf);
+  void free_node(Node* n);
   // Puts (key, link) at `index` of `n`, splitting `n` first when it is full; the node that
   // took it.
   Node* place(Node* n, int index, int64_t key, void* link);
@@ -174,6 +181,7 @@ private:
   void find_last();
 
   SlotPool pool_;  // the items
+  SlotPool nodes_{1};
   Node* root_ = nullptr;
   int64_t base_ = 0;  // the root's base: the least position
   size_t size_ = 0;
@@ -182,6 +190,11 @@ private:
   int64_t last_base_ = 0;
   mutable Item* finger_ = nullptr;
   mutable int64_t finger_at_ = 0;
+  // The index taken at each level by the last search from the root, the root's first; a tree
+  // of this fan-out never grows deeper than this.
+  static constexpr int max_levels = 48;
+  mutable uint8_t way_[max_levels] = {};
+  mutable int levels_ = 0;  // levels of way_ filled
 };
 
 }  // namespace documents

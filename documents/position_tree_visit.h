@@ -11,16 +11,16 @@ void PositionTree<Item>::visit_from(const Node* n, int64_t base, int64_t lo, int
   const int64_t from = relative_position(lo, base);
   if (n->leaf) {
     for (int i = n->count_below(from); i < n->count; ++i) {
-      const int64_t p = base + n->slot[i].key;
+      const int64_t p = base + n->key[i];
       if (p >= hi) return;
       f(n->item(i), p);
     }
     return;
   }
   // Children before the last one starting at or below lo hold only positions below lo.
-  for (int i = std::max(0, n->count_at_most(from) - 1); i < n->count && base + n->slot[i].key < hi;
+  for (int i = std::max(0, n->count_at_most(from) - 1); i < n->count && base + n->key[i] < hi;
        ++i) {
-    visit_from(n->child(i), base + n->slot[i].key, lo, hi, f);
+    visit_from(n->child(i), base + n->key[i], lo, hi, f);
   }
 }
 
@@ -36,7 +36,7 @@ void PositionTree<Item>::drain(Node* n, F& f) {
       drain(n->child(i), f);
     }
   }
-  delete n;
+  free_node(n);
 }
 
 template <class Item>
@@ -50,7 +50,7 @@ void PositionTree<Item>::erase_range(int64_t lo, int64_t hi, F&& f) {
   int64_t base;
   while (lower_bound(lo, n, i, base)) {
     int j = i;
-    while (j < n->count && base + n->slot[j].key < hi) ++j;
+    while (j < n->count && base + n->key[j] < hi) ++j;
     if (j == i) return;
     for (int k = i; k < j; ++k) {
       f(n->item(k));

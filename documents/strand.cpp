@@ -8,16 +8,14 @@ int64_t stop_of(int64_t p, int64_t length) {
   return length < 0 ? Content::no_limit : p + length;
 }
 
-// Puts one chunk in at `p`, where no entry straddles, moving every entry at `p` or above up by
-// its length.
-void insert_chunk(Strand& s, Chunk& c, int64_t p) {
+}  // namespace
+
+void apply_chunk_insert(Strand& s, Chunk& c, int64_t p) {
   Entry* e = s.content.insert(p, c.length());
   e->strand = &s;
   e->chunk = &c;
   link_use(c, *e);
 }
-
-}  // namespace
 
 int64_t position(const Entry& e) { return e.strand->content.position(e); }
 
@@ -52,7 +50,7 @@ void apply_strand_insert(Strand& s, int64_t p, Permascroll& q, int64_t start, in
   // Walked in place: after the split at p each insertion lands on an entry boundary, so no
   // further split touches the permascroll while it is walked.
   walk_chunks(q, start, length, [&](Chunk& c) {
-    insert_chunk(s, c, p);
+    apply_chunk_insert(s, c, p);
     p += c.length();
   });
 }

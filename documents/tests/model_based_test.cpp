@@ -66,6 +66,9 @@ struct RandomRun {
   EdlModel models[2];
   std::map<size_t, EdlModel> snapshots[2];  // model after the first n actions
   std::string trace;                         // the last step, for failure messages
+  // Whether a burst of undos may end in an insert, which redoes what was undone first.
+  bool insert_while_undone = false;
+  int undone_inserts = 0;  // how many such inserts were made
 
   static std::string show(const Source& s) {
     return "(" + s.server + "," + s.account + "," + s.name + "," + std::to_string(int(s.form)) +
@@ -308,8 +311,57 @@ struct RandomRun {
                       "/" + std::to_string(a->start) + "/" + std::to_string(a->length);
       expect_at_snapshot(e);
     }
+    if (insert_while_undone && insert_undone(e)) return;
     while (redo(edl_)) expect_at_snapshot(e);
     EXPECT_TRUE(snapshots[e][edl_.position] == models[e]);
+  }
+
+  // An insert while actions are undone, which recording redoes first: the strand it was split
+  // in and the place it goes to have moved by then. Its sources are texts appended just before,
+  // a few chunks each, which nothing shows yet (a chunk that the strand shows where the insert
+  // goes is cut by the redone insert, and the part of it after the cut is then not inserted).
+  // False when no strand is live both in the undone text and at the end of the log.
+  bool insert_undone(int e) {
+    Edl& edl_ = *edls[e];
+    if (edl_.position == edl_.actions.size()) return false;
+    std::vector<int32_t> ids;
+    for (auto& [id, sm] : models[e].strands) {
+      if (sm.live && edl_.live_strand(id)) ids.push_back(id);
+    }
+    if (ids.empty()) return false;
+    const int32_t id = ids[static_cast<size_t>(pick(static_cast<int>(ids.size())))];
+    Bytes& bytes = models[e].strands.at(id).bytes;
+    if (bytes.size() > 250) return false;
+    // Mostly inside the text, where a place that the redo moved may now cut an entry.
+    const int32_t p = pick(8) == 0 ? between(-2, static_cast<int>(bytes.size()) + 2)
+                                   : between(0, static_cast<int>(bytes.size()));
+    std::vector<Source> sources(static_cast<size_t>(between(1, 2)));
+    int64_t at = p;
+    for (Source& src : sources) {
+      const int i = pick(kScrolls);
+      src.form = Source::Form::permascroll_range;
+      src.server = "s";
+      src.account = kAccounts[i / 2];
+      src.name = kScrollNames[i % 2];
+      src.start = static_cast<int32_t>(texts[i].size());
+      for (int k = between(1, 3); k > 0; --k) {
+        std::string t(static_cast<size_t>(between(1, 3)), 'a');
+        for (char& ch : t) ch = static_cast<char>('a' + pick(26));
+        append(*scrolls[i], t);
+        texts[i] += t;
+      }
+      src.length = static_cast<int32_t>(texts[i].size()) - src.start;
+      std::vector<std::pair<int, int32_t>> in;
+      model_source(src, in);
+      model_insert(bytes, at, in);
+      at += static_cast<int64_t>(in.size());
+    }
+    trace += " then insert while undone, e" + std::to_string(e) + " strand " + std::to_string(id) +
+             " at " + std::to_string(p);
+    for (const Source& src : sources) trace += " " + show(src);
+    ++undone_inserts;
+    insert(r, *edl_.live_strand(id), p, sources);
+    return true;
   }
 
   void expect_at_snapshot(int e) {
@@ -407,6 +459,30 @@ TEST_P(ModelBased, StoreFollowsThePlainModel) {
   }
   expect_consistent(run.r);
   EXPECT_GT(total, 500u);
+}
+
+// Inserts made while actions are undone: the recording redoes them first, so the insert meets a
+// strand whose entries have moved since it was split and its sources collected.
+TEST_P(ModelBased, InsertWhileUndoneRedoesFirst) {
+  RandomRun run(GetParam());
+  run.insert_while_undone = true;
+  for (int i = 0; i < 3000; ++i) {
+    run.step();
+    if (::testing::Test::HasFatalFailure()) return;
+    for (int e = 0; e < 2; ++e) {
+      // A burst that ended without an insert may leave actions undone.
+      while (redo(*run.edls[e])) {
+      }
+      run.expect_matches(e, run.models[e]);
+    }
+    if (i % 10 == 0) expect_consistent(run.r);
+    if (::testing::Test::HasFailure()) {
+      FAIL() << "diverged at step " << i << ": " << run.trace;
+    }
+  }
+  expect_consistent(run.r);
+  // The run must have met the case it is about.
+  EXPECT_GT(run.undone_inserts, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ModelBased, ::testing::Values(1u, 7u, 99u, 2024u, 31337u));

@@ -255,6 +255,49 @@ TEST_P(ContentRandom, EditsFromTheFoundItem) {
   expect_same(c, model);
 }
 
+// A random insert into a strand: find the item holding the place, cut it there (a new item
+// after it), then insert at the cut, which moves the new item and everything after it. Each
+// step after the search starts from the found item and the way down to it, also when the cut
+// or the insert splits a node and the way changes under it; the model must agree throughout.
+TEST_P(ContentRandom, CutThenInsertAtTheCut) {
+  for (int step = 0; step < 4000; ++step) {
+    if (model.empty()) {
+      tag(c.insert(0, 0), 0);
+      continue;
+    }
+    // Each insert opens 4 places, so most items have room to be cut inside.
+    const int64_t span = model.rbegin()->first + 4;
+    const int64_t p = static_cast<int64_t>(rng() % static_cast<uint64_t>(span + 1));
+    int64_t at = 0;
+    Entry* found = c.floor(p, &at);
+    ASSERT_NE(found, nullptr);
+    const auto next = model.upper_bound(at);
+    const int64_t room = (next == model.end() ? at + 4 : next->first) - at;
+    int64_t cut = at;
+    Entry* moved = found;  // the item the insert at the cut moves up
+    if (room > 1 && rng() % 3 != 0) {
+      const int64_t d = 1 + static_cast<int64_t>(rng() % static_cast<uint64_t>(room - 1));
+      moved = c.insert_after(*found, d);
+      cut = at + d;
+      tag(moved, cut);
+      ASSERT_EQ(c.at(cut), moved);
+    }
+    // The insert moves the item at the cut and all after it up by 4, and takes the cut.
+    shift_model(model, cut, 4);
+    Entry* e = c.insert(cut, 4);
+    tag(e, cut);
+    ASSERT_EQ(c.position(*e), cut) << "step " << step;
+    ASSERT_EQ(c.at(cut + 4), moved) << "step " << step;
+    ASSERT_EQ(c.position(*found), at + (cut == at ? 4 : 0)) << "step " << step;
+    if (step % 50 == 0) {
+      expect_floor(c, model, static_cast<int64_t>(rng() % static_cast<uint64_t>(span + 8)));
+      ASSERT_EQ(c.position(*c.last()), model.rbegin()->first);
+    }
+    if (step % 500 == 0) expect_same(c, model);
+  }
+  expect_same(c, model);
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, ContentRandom, ::testing::Values(1u, 2u, 3u, 42u, 1234u));
 
 }  // namespace
