@@ -196,6 +196,21 @@ TEST(Insert, TwoContiguousChunksFoldIntoOneAction) {
   EXPECT_EQ(value(st.s), "abcde");
 }
 
+// An insert while its strand's text is undone: recording redoes it, and the first action's
+// place then cuts the very chunk it puts in. The action still puts in all the bytes it recorded,
+// and the next source goes after all of them.
+TEST(Insert, NextSourceGoesAfterTheRecordedLengthWhenTheRedoCutsTheChunk) {
+  Store st;
+  st.show({"abcdef"});
+  ASSERT_NE(undo(st.e), nullptr);
+  ASSERT_EQ(value(st.s), "");
+  std::vector<Source> sources = {span(st.p, 0, 6), span(st.p, 0, 6)};
+  insert(st.r, st.s, 2, sources);
+  // ab|cdef, abcdef put in at 2, then abcdef again at 8.
+  EXPECT_EQ(value(st.s), "ababcdefabcdefcdef");
+  expect_consistent(st.r);
+}
+
 TEST(Source, ReadingARangeSplitsAtBothEnds) {
   Store st;
   append(st.p, "abcdef");
