@@ -1,6 +1,6 @@
 // The font cache and the glyph atlases: every byte value of a font file rendered once into a
-// 16 x 16 grid of cells of one alpha texture. A font's glyph table is made when the font is;
-// its atlas and texture when text first needs them, since many scenes draw none.
+// 16 x 16 grid of cells of one alpha texture. A font's glyph table, its atlas and its texture are
+// made when text first needs them, since many scenes show none.
 #include <GL/glew.h>
 #include <GL/glu.h>
 #include <SDL.h>
@@ -73,10 +73,10 @@ bool renders(FT_GlyphSlot slot) {
 }
 
 // Fills the entry of c from its loaded glyph, whose bitmap box FreeType has preset.
-void enter_glyph(GLFont& font, FT_GlyphSlot slot, int c, int cell, int margin) {
+void enter_glyph(const GLFont& font, FT_GlyphSlot slot, int c, int cell, int margin) {
   const std::optional<Placement> at = placement(slot->bitmap, c, cell, margin);
   if (!at) return;
-  Glyph& g = font.glyphs[c];
+  Glyph& g = font.glyph_table[c];
   g.left = to_short(slot->bitmap_left - margin);
   g.top = to_short(slot->bitmap_top + margin);
   g.atlas_x = to_short(at->cell_x);
@@ -206,7 +206,8 @@ GLFont::GLFont() = default;
 GLFont::~GLFont() { delete_texture(*this); }
 
 void create_font(GLFont& font, const std::string& path) {
-  font.glyphs = {};
+  font.glyph_table = {};
+  font.glyphs_loaded = false;
   font.atlas.clear();
   font.atlas.shrink_to_fit();
   font.face.reset();
@@ -239,16 +240,25 @@ void create_font(GLFont& font, const std::string& path) {
   font.side = static_cast<std::uint16_t>(side);
   font.line_height = to_pixels(raw_face->size->metrics.height);
   font.ascender = to_pixels(raw_face->size->metrics.ascender);
+  font.face = std::move(source);
+}
+
+const std::array<Glyph, 256>& font_glyphs(const GLFont& font) {
+  if (font.glyphs_loaded || !font.face) return font.glyph_table;
+  font.glyphs_loaded = true;
+  const FontFace& source = *font.face;
+  FT_Face face = source.face.get();
   // Loading without rendering gives each glyph's bitmap box, which is all the table needs.
   for (int c = 0; c < 256; ++c) {
-    if (FT_Load_Char(raw_face, static_cast<FT_ULong>(c), FT_LOAD_DEFAULT) != 0 || !renders(raw_face->glyph)) continue;
-    enter_glyph(font, raw_face->glyph, c, cell, margin);
+    if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_DEFAULT) != 0 || !renders(face->glyph)) continue;
+    enter_glyph(font, face->glyph, c, source.cell, source.margin);
   }
-  font.face = std::move(source);
+  return font.glyph_table;
 }
 
 const std::vector<unsigned char>& font_atlas(GLFont& font) {
   if (!font.face) return font.atlas;
+  font_glyphs(font);  // before the face goes
   const FontFace& source = *font.face;
   FT_Face face = source.face.get();
   font.atlas.assign(static_cast<std::size_t>(font.side) * font.side, 0);

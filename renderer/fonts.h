@@ -79,14 +79,16 @@ struct Glyph {
 struct FontFace;
 
 struct GLFont {
-  std::array<Glyph, 256> glyphs{};
   std::uint16_t side = 0;  // atlas width and height
   std::uint32_t line_height = 0, ascender = 0;
   // side x side alpha bytes once rendered (font_atlas), kept for uploads after a context change.
   std::vector<unsigned char> atlas;
   unsigned texture = 0;  // once uploaded (font_texture)
   std::string name;
-  std::unique_ptr<FontFace> face;  // the open font file, until the atlas is rendered
+  // The glyph table, loaded by the first font_glyphs (read it through that).
+  mutable std::array<Glyph, 256> glyph_table{};
+  mutable bool glyphs_loaded = false;
+  std::unique_ptr<FontFace> face;  // the open font, until the atlas is rendered
 
   GLFont();
   GLFont(const GLFont&) = delete;
@@ -100,9 +102,11 @@ struct GLFont {
 // file cannot be read is cached empty. Throws std::runtime_error("GLFont: no current context")
 // when it would create a font without a current OpenGL context; nothing is cached then.
 GLFont* get_font(const std::string& name);
-// Fills `font` from the file: glyph table and metrics, the atlas and its texture being made on
-// first use. Throws as above.
+// Opens `font` from the file and takes its metrics; the glyph table, the atlas and its texture
+// are made on first use. Throws as above.
 void create_font(GLFont& font, const std::string& path);
+// The glyph table, loaded by the first call; all zero for a font without glyphs.
+const std::array<Glyph, 256>& font_glyphs(const GLFont& font);
 // The atlas pixels, rendered by the first call; empty for a font without glyphs.
 const std::vector<unsigned char>& font_atlas(GLFont& font);
 // The atlas texture, rendered and uploaded by the first call (which needs the font's context);

@@ -45,7 +45,7 @@ std::int16_t packed(int pixel, int side) {
 
 class Builder {
  public:
-  Builder(const VUnit& v, Scratch& s) : v_(v), s_(s) {
+  Builder(const VUnit& v, Scratch& s) : v_(v), s_(s), table_(font_glyphs(*v.font)) {
     const GLFont& f = *v.font;
     gx_ = v.font_size.x / static_cast<float>(f.line_height);
     gy_ = v.font_size.y / static_cast<float>(f.line_height);
@@ -91,7 +91,7 @@ class Builder {
 
  private:
   const Glyph& glyph(std::size_t at) const {
-    return v_.font->glyphs[static_cast<unsigned char>(v_.text.c_str()[at])];
+    return table_[static_cast<unsigned char>(v_.text.c_str()[at])];
   }
 
   TextVertex vertex(float x, float y, Vec3 normal, const std::uint8_t* colour, int character) const {
@@ -182,6 +182,7 @@ class Builder {
 
   const VUnit& v_;
   Scratch& s_;
+  const std::array<Glyph, 256>& table_;  // the font's glyphs
   float gx_ = 0, gy_ = 0;
   Vec3 size_;
   int blended_ = -1;

@@ -84,7 +84,7 @@ class Text : public testing::Test {
   // Width of a text by the font's own advances, as layout measures it.
   static float width_of(const GLFont* f, std::string_view s, float g) {
     float w = 0;
-    for (unsigned char c : s) w += static_cast<float>(f->glyphs[c].advance) * g / static_cast<float>(f->line_height);
+    for (unsigned char c : s) w += static_cast<float>(font_glyphs(*f)[c].advance) * g / static_cast<float>(f->line_height);
     return w;
   }
 
@@ -143,7 +143,7 @@ TEST_F(Text, FontHasItsAtlasGlyphTableAndMetrics) {
   FT_Set_Pixel_Sizes(face, 56, 0);
   for (unsigned char c : std::string("Agx|")) {
     ASSERT_EQ(FT_Load_Char(face, c, FT_LOAD_RENDER), 0);
-    const Glyph& g = sans_->glyphs[c];
+    const Glyph& g = font_glyphs(*sans_)[c];
     const FT_Bitmap& b = face->glyph->bitmap;
     EXPECT_EQ(g.left, face->glyph->bitmap_left - 4) << c;
     EXPECT_EQ(g.top, face->glyph->bitmap_top + 4) << c;
@@ -159,8 +159,8 @@ TEST_F(Text, FontHasItsAtlasGlyphTableAndMetrics) {
   }
   FT_Done_Face(face);
   FT_Done_FreeType(library);
-  EXPECT_EQ(sans_->glyphs[' '].width, 8) << "a blank has no bitmap, only its margins";
-  EXPECT_GT(sans_->glyphs[' '].advance, 0);
+  EXPECT_EQ(font_glyphs(*sans_)[' '].width, 8) << "a blank has no bitmap, only its margins";
+  EXPECT_GT(font_glyphs(*sans_)[' '].advance, 0);
 }
 
 TEST_F(Text, GlyphsStayInsideTheirCellsInEveryFont) {
@@ -170,7 +170,7 @@ TEST_F(Text, GlyphsStayInsideTheirCellsInEveryFont) {
     GLFont* f = get_font(family);
     ASSERT_EQ(font_atlas(*f).size(), 1024u * 1024u) << family;
     for (int c = 0; c < 256; ++c) {
-      const Glyph& g = f->glyphs[c];
+      const Glyph& g = font_glyphs(*f)[c];
       if (g.width == 0) continue;
       EXPECT_LE(g.width, 64) << family << " " << c;
       EXPECT_LE(g.height, 64) << family << " " << c;
@@ -250,6 +250,7 @@ TEST_F(Text, AtlasAndTextureAreMadeOnFirstUseWithTheTableOfTheRenderedGlyphs) {
   for (const auto& [family, path] : font_table()) {
     GLFont font;
     create_font(font, path);
+    EXPECT_FALSE(font.glyphs_loaded) << family;
     EXPECT_TRUE(font.atlas.empty()) << family;
     EXPECT_EQ(font.texture, 0u) << family;
     ASSERT_EQ(font.side, 1024) << family;
@@ -258,7 +259,7 @@ TEST_F(Text, AtlasAndTextureAreMadeOnFirstUseWithTheTableOfTheRenderedGlyphs) {
     FT_Set_Pixel_Sizes(face, 56, 0);
     std::vector<unsigned char> atlas(1024 * 1024, 0);
     for (int c = 0; c < 256; ++c) {
-      const Glyph& g = font.glyphs[c];
+      const Glyph& g = font_glyphs(font)[c];
       if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER) != 0) {
         EXPECT_EQ(g.width, 0) << family << " " << c;
         continue;
@@ -334,7 +335,7 @@ TEST_F(Text, AFontFileChangedAfterTheFontWasMadeChangesNothingOfIt) {
     GLFont f;
     create_font(f, copy.string());
     std::ofstream(copy, std::ios::binary | std::ios::trunc) << content;  // the same file, in place
-    EXPECT_TRUE(std::memcmp(f.glyphs.data(), reference.glyphs.data(), sizeof f.glyphs) == 0) << change;
+    EXPECT_TRUE(std::memcmp(font_glyphs(f).data(), font_glyphs(reference).data(), sizeof(Glyph) * 256) == 0) << change;
     EXPECT_TRUE(font_atlas(f) == expected) << change;
     EXPECT_TRUE(glIsTexture(font_texture(f))) << change;
   }
@@ -452,7 +453,7 @@ TEST_F(Text, AMorphRecordMeshesTheMorphingText) {
     const TextMesh m = build_text_geometry(record);
     ASSERT_EQ(m.glyphs.size(), 4 * expected.size());  // no blanks: one quad per byte
     // The first glyph moves with the record, the line's width follows the text.
-    const float x0 = 40 * s + sans_->glyphs['s'].left * 4.0f / sans_->line_height;
+    const float x0 = 40 * s + font_glyphs(*sans_)['s'].left * 4.0f / sans_->line_height;
     EXPECT_NEAR(std::min(m.glyphs[1].position[0], m.glyphs[2].position[0]), x0, 1e-3);
     EXPECT_NEAR(m.cells.back().position[0] - m.cells.front().position[0], width_of(sans_, expected, 4), 1e-3);
   }
@@ -532,7 +533,7 @@ TEST_F(Text, MeshVerticesFollowTheDescribedLayout) {
   ASSERT_EQ(m.glyphs.size(), 8u);  // 'A' and 'b'; the blank has none
   ASSERT_EQ(m.glyph_indices.size(), 8u);
   const float gx = 4.0f / sans_->line_height, gy = 6.0f / sans_->line_height;
-  const Glyph& a = sans_->glyphs['A'];
+  const Glyph& a = font_glyphs(*sans_)['A'];
   const float top = (sans_->line_height - sans_->ascender) * gy + a.top * gy - 6;
   const TextVertex& v0 = m.glyphs[0];
   EXPECT_FLOAT_EQ(v0.position[0], 100 + a.left * gx + a.width * gx);
@@ -566,7 +567,7 @@ TEST_F(Text, MeshVerticesFollowTheDescribedLayout) {
   EXPECT_EQ(m.cells[0].colour[1], 128);
   const int characters[] = {0, 0, 1, 2, 3};
   for (int p = 0; p < 5; ++p) EXPECT_EQ(m.cells[2 * p].character, characters[p]) << p;
-  EXPECT_FLOAT_EQ(m.cells[4].position[0], 100 + sans_->glyphs[' '].left * gx + a.advance * gx);
+  EXPECT_FLOAT_EQ(m.cells[4].position[0], 100 + font_glyphs(*sans_)[' '].left * gx + a.advance * gx);
 }
 
 TEST_F(Text, EmptyTextHasItsCellPaddedToTheLine) {
@@ -585,7 +586,7 @@ TEST_F(Text, LinesBreakAsLayoutBrokeThemAndPadToTheContainer) {
   const TextMesh m = build_text_geometry(scene[1]);
   ASSERT_EQ(m.glyphs.size(), 6u * 4);
   EXPECT_EQ(m.glyphs[16].character, 6);  // 'e' starts the second line at x = 0, one line lower
-  EXPECT_NEAR(m.glyphs[17].position[0], sans_->glyphs['e'].left * g / sans_->line_height, 1e-4);
+  EXPECT_NEAR(m.glyphs[17].position[0], font_glyphs(*sans_)['e'].left * g / sans_->line_height, 1e-4);
   EXPECT_NEAR(m.glyphs[0].position[1] - m.glyphs[16].position[1], l, 1e-4);
   // The first line's strip ends at the container's width with the index after its last byte.
   float last_x = -1;
@@ -601,7 +602,7 @@ TEST_F(Text, FlowedTextStartsAtItsContainersCursor) {
   const TextMesh m = build_text_geometry(scene[2]);
   const float x = width_of(sans_, "first ", 5);
   EXPECT_FLOAT_EQ(m.cells[0].position[0], x);
-  EXPECT_NEAR(m.glyphs[1].position[0], x + sans_->glyphs['s'].left * 5.0f / sans_->line_height, 1e-4);
+  EXPECT_NEAR(m.glyphs[1].position[0], x + font_glyphs(*sans_)['s'].left * 5.0f / sans_->line_height, 1e-4);
 }
 
 TEST_F(Text, TextOnASpheroidBends) {
@@ -803,7 +804,7 @@ TEST_F(TextPixels, CaretShowsAtTheFocusIndex) {
   view_.focus = focus;
   view_.focus_index = 3;
   frame();
-  const Glyph& d = sans_->glyphs['d'];
+  const Glyph& d = font_glyphs(*sans_)['d'];
   const float caret_x = -15 + d.left * g / sans_->line_height + width_of(sans_, "abc", g);
   const auto [cx, top] = window_of({caret_x, 10, 1});
   const Box caret = find(is_dark);
@@ -909,9 +910,9 @@ TEST_F(TextPixels, PickingReadsTheCharacterUnderThePoint) {
   // A character reads its own index across its whole cell, from its left edge to the next one's.
   for (int k = 0; k < 6; ++k) {
     const float left = -15 + width_of(sans_, std::string("abcdef").substr(0, k), g) +
-                       sans_->glyphs[static_cast<unsigned char>("abcdef"[k])].left * unit;
+                       font_glyphs(*sans_)[static_cast<unsigned char>("abcdef"[k])].left * unit;
     const float right = -15 + width_of(sans_, std::string("abcdef").substr(0, k + 1), g) +
-                        sans_->glyphs[static_cast<unsigned char>("abcdef\0"[k + 1])].left * unit;
+                        font_glyphs(*sans_)[static_cast<unsigned char>("abcdef\0"[k + 1])].left * unit;
     for (float f : {0.25f, 0.5f, 0.75f}) EXPECT_EQ(pick(left + f * (right - left), &scene[1]), unsigned(k)) << k << " " << f;
   }
   EXPECT_EQ(pick(10, &scene[1]), 0xFFFFFFu) << "past the end of the text";
