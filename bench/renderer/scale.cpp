@@ -104,8 +104,9 @@ bool measure(int n, double* out) {
 
 // With a size, measures that size here (for a profiler); without, every size in processes of its
 // own, in rounds over all sizes (up, down, up again) so that a busy spell of the machine falls on
-// every size alike, each figure the best of its rounds. A process that cannot open its window
-// (the X server busy) is started once more.
+// every size alike. Each figure is the median of its rounds: one process that ran on a quiet
+// (or a crowded) processor does not decide it. A process that cannot open its window (the X
+// server busy) is started once more.
 int main(int argc, char** argv) {
   if (argc > 1) {
     double figures[4];
@@ -113,8 +114,7 @@ int main(int argc, char** argv) {
   }
   constexpr int count = 6, rounds = 3;
   const int sizes[count] = {10000, 20000, 40000, 80000, 160000, 320000};
-  double best[4][count];
-  std::fill(&best[0][0], &best[0][0] + 4 * count, 1e30);
+  double seconds[4][count][rounds];
   for (int round = 0; round < rounds; ++round)
     for (int i = 0; i < count; ++i) {
       const int k = round % 2 ? count - 1 - i : i;
@@ -125,11 +125,18 @@ int main(int argc, char** argv) {
         std::printf("measuring %d slabs failed\n", sizes[k]);
         return 1;
       }
-      for (int step = 0; step < 4; ++step) best[step][k] = std::min(best[step][k], f[static_cast<std::size_t>(step)]);
+      for (int step = 0; step < 4; ++step) seconds[step][k][round] = f[static_cast<std::size_t>(step)];
     }
-  bench::scale_row("renderer: rebuild a scene of N slabs", sizes, best[0], count, 2.2);
-  bench::scale_row("renderer: layout and matrices of N slabs", sizes, best[1], count, 2.2);
-  bench::scale_row("renderer: meshes of N slabs, each its own", sizes, best[2], count, 2.2);
-  bench::scale_row("renderer: meshes of N slabs gathered into runs", sizes, best[3], count, 2.2);
+  double median[4][count];
+  for (int step = 0; step < 4; ++step)
+    for (int k = 0; k < count; ++k) {
+      double* r = seconds[step][k];
+      std::nth_element(r, r + rounds / 2, r + rounds);
+      median[step][k] = r[rounds / 2];
+    }
+  bench::scale_row("renderer: rebuild a scene of N slabs", sizes, median[0], count, 2.2);
+  bench::scale_row("renderer: layout and matrices of N slabs", sizes, median[1], count, 2.2);
+  bench::scale_row("renderer: meshes of N slabs, each its own", sizes, median[2], count, 2.2);
+  bench::scale_row("renderer: meshes of N slabs gathered into runs", sizes, median[3], count, 2.2);
   return 0;
 }
