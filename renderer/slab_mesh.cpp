@@ -1,6 +1,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -171,13 +172,20 @@ struct Bender {
 };
 
 // The quads of a slab's faces, four indices each: the same for every slab with the same counts,
-// so those of the last counts asked for are kept.
+// so those of the last few counts asked for are kept (a scene mixes a few kinds of slab).
 const std::vector<std::uint16_t>& quad_indices(const SlabCounts& counts) {
-  static std::vector<std::uint16_t> kept;
-  static int kept_for[3] = {-1, -1, -1};
+  struct Kept {
+    int counts[3] = {-1, -1, -1};
+    std::vector<std::uint16_t> indices;
+  };
+  static std::array<Kept, 8> kept;
+  static std::size_t next = 0;
   const int n[3] = {counts.nx, counts.ny, counts.nz};
-  if (std::equal(n, n + 3, kept_for)) return kept;
-  kept.resize(static_cast<std::size_t>(counts.quads) * 4);
+  for (const Kept& k : kept)
+    if (std::equal(n, n + 3, k.counts)) return k.indices;
+  Kept& fresh = kept[next];
+  next = (next + 1) % kept.size();
+  fresh.indices.resize(static_cast<std::size_t>(counts.quads) * 4);
   int base = 0;
   std::size_t q = 0;
   for (const Face& f : faces) {
@@ -186,15 +194,15 @@ const std::vector<std::uint16_t>& quad_indices(const SlabCounts& counts) {
     for (int i = 0; i < m; ++i)
       for (int j = 0; j < k; ++j) {
         const int p00 = base + i * (k + 1) + j;
-        kept[q++] = static_cast<std::uint16_t>(p00);
-        kept[q++] = static_cast<std::uint16_t>(p00 + 1);
-        kept[q++] = static_cast<std::uint16_t>(p00 + k + 2);
-        kept[q++] = static_cast<std::uint16_t>(p00 + k + 1);
+        fresh.indices[q++] = static_cast<std::uint16_t>(p00);
+        fresh.indices[q++] = static_cast<std::uint16_t>(p00 + 1);
+        fresh.indices[q++] = static_cast<std::uint16_t>(p00 + k + 2);
+        fresh.indices[q++] = static_cast<std::uint16_t>(p00 + k + 1);
       }
     base += (m + 1) * (k + 1);
   }
-  std::copy(n, n + 3, kept_for);
-  return kept;
+  std::copy(n, n + 3, fresh.counts);
+  return fresh.indices;
 }
 
 // Where build_points puts a slab's points: room for the counts' vertices in each, texture
@@ -350,6 +358,7 @@ void build_slab_mesh(VUnit& v, bool textured) {
   if (textured) v.buffers[texcoords] = client_vertex_buffer(points * sizeof(Vec2));
   const PointsOut out{v.buffers[positions]->data.get(), v.buffers[normals]->data.get(),
                       textured ? v.buffers[texcoords]->data.get() : nullptr};
+  const std::vector<std::uint16_t>* quads = nullptr;
   if (v.from_unit || v.to_unit) {
     LocalSlab& kept = local_slabs()[&v];
     if (!kept.fits(v, textured) || kept.mesh.indices.empty()) {
@@ -360,21 +369,23 @@ void build_slab_mesh(VUnit& v, bool textured) {
       kept.morph_fraction = v.morph_fraction;
       kept.textured = textured;
     }
+    const Mat4 m = v.matrix;  // a local copy: the byte stores below could alias the vunit's
     for (std::size_t i = 0; i < points; ++i) {
-      const Vec3 p = transform_point(v.matrix, kept.mesh.positions[i]), n = transform_normal(v.matrix, kept.mesh.normals[i]);
+      const Vec3 p = transform_point(m, kept.mesh.positions[i]), n = transform_normal(m, kept.mesh.normals[i]);
       std::memcpy(out.positions + i * sizeof(Vec3), &p, sizeof p);
       std::memcpy(out.normals + i * sizeof(Vec3), &n, sizeof n);
     }
     if (textured && points) std::memcpy(out.texcoords, kept.mesh.texcoords.data(), points * sizeof(Vec2));
+    quads = &kept.mesh.indices;
   } else {
     build_points(v, counts, out, &v.matrix);
+    quads = &quad_indices(counts);
   }
   upload_vertex_buffer(*v.buffers[positions], GL_ARRAY_BUFFER_ARB);
   upload_vertex_buffer(*v.buffers[normals], GL_ARRAY_BUFFER_ARB);
   if (textured) upload_vertex_buffer(*v.buffers[texcoords], GL_ARRAY_BUFFER_ARB);
-  const std::vector<std::uint16_t>& quads = quad_indices(counts);
-  v.buffers[indices] = create_vertex_buffer(GL_ELEMENT_ARRAY_BUFFER_ARB, quads.data(),
-                                            static_cast<unsigned>(quads.size() * sizeof(quads[0])));
+  v.buffers[indices] = create_vertex_buffer(GL_ELEMENT_ARRAY_BUFFER_ARB, quads->data(),
+                                            static_cast<unsigned>(quads->size() * sizeof(std::uint16_t)));
   v.quad_count = counts.quads;
   count_mesh_build();
 }

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <string_view>
 #include <vector>
 
 #include "renderer/geometry.h"
@@ -213,18 +212,12 @@ TEST(SlabMeshRows, EveryShapeMatchesThePointByPointFormulas) {
 }
 
 // A vunit's buffers as built for drawing: the same bytes as the mesh, one slab after another of
-// other counts (which must not keep the last slab's quads), with and without texture.
+// other counts (more kinds than the quads kept for the counts last asked for), twice over, with
+// and without texture.
 TEST(SlabMeshRows, BuffersHoldTheMeshOfTheirOwnSlab) {
-  const auto named = [](std::string_view name) {
-    for (const Shape& s : shapes)
-      if (name == s.name) return s;
-    ADD_FAILURE() << "no shape " << name;
-    return shapes[0];
-  };
-  for (const char* name : {"sphere", "odd counts", "partial counts", "sphere", "unbent box", "too small to subdivide",
-                           "ring to bigbend", "odd counts"})
-    for (bool textured : {false, true}) {
-      const Shape shape = named(name);
+  for (int round = 0; round < 2; ++round)
+    for (const Shape& shape : shapes) {
+      const bool textured = (round + (&shape - shapes)) % 2 == 1;
       SCOPED_TRACE(testing::Message() << shape.name << (textured ? ", textured" : ""));
       VUnit v = unit(shape, true);
       build_slab_mesh(v, textured);
