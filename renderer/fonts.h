@@ -167,6 +167,12 @@ void build_text_mesh(VUnit& v);
 // True when the tetroid's buffers hold the mesh that its fields make now: a sworph keeps such a
 // mesh from frame to frame instead of building the same one again.
 bool text_mesh_current(const VUnit& v);
+// `to` takes the text mesh of `from` when that is the mesh its own fields make, but perhaps for
+// the vunit index, which is then written into the vertices; true when it did.
+bool take_text_mesh(VUnit& to, VUnit& from);
+// Each tetroid of `fresh` takes the text mesh of the vunit at its place in `shown` where it can,
+// so that a rebuild meshes only the text that changed.
+void adopt_text_meshes(std::vector<VUnit>& shown, std::vector<VUnit>& fresh);
 // Normal mode: cells in the vunit's colour (none when its alpha byte is 0, which the frame's
 // alpha test would discard whole), glyphs from the atlas, then the caret at the left
 // edge of character `focus_index` when `focus` is the vunit's represents head and its represents

@@ -30,6 +30,7 @@ bool advance(int frame_ms, bool update_requested, cellstore::Cell* root, std::ui
       const std::uint32_t elapsed = now - s.last_rebuild;
       s.last_rebuild = now;
       rebuild_scene(root);
+      adopt_text_meshes(scenes().shown, scenes().new_scene);
       // A rebuild soon after the last one shows at once, and so does the first scene: measured
       // from the clock's start, it would fade in or not by how long start-up took.
       const bool first = !s.rebuilt;
@@ -48,6 +49,8 @@ bool advance(int frame_ms, bool update_requested, cellstore::Cell* root, std::ui
 void commit(cellstore::Cell* root) {
   Scenes& scene = scenes();
   if (!scene.transitions.empty() || !scene.new_scene.empty()) {
+    for (VUnit& r : scene.transitions)
+      if (r.to_unit) take_text_mesh(*r.to_unit, r);
     scene.shown.clear();
     scene.transitions.clear();
     scene.shown.swap(scene.new_scene);
@@ -78,7 +81,11 @@ void interpolate_transitions() {
   const float e = ease(sworph().t);
   for (VUnit& r : scenes().transitions) {
     interpolate(r, e);
-    if (!text_mesh_current(r)) r.buffers.free();
+    if (text_mesh_current(r)) continue;
+    r.buffers.free();
+    // At the start, text that stays as it was takes the mesh of its unit (which the new unit
+    // took over when the rebuild left it in its place).
+    if (!(r.to_unit && take_text_mesh(r, *r.to_unit)) && r.from_unit) take_text_mesh(r, *r.from_unit);
   }
   fly(e);
 }

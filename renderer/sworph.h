@@ -27,7 +27,8 @@ void set_duration(float ms);
 
 // One frame's motion (never in picking mode), `now` being the clock in milliseconds: t moves on
 // by the previous frame's time (a duration of 0 ends a running sworph); a finished sworph or a
-// requested update commits; an update then rebuilds the new scene from `root` and commits at
+// requested update commits; an update then rebuilds the new scene from `root` (its texts that
+// stay as they were take over the shown scene's meshes) and commits at
 // once when it is the run's first rebuild, when the previous rebuild was less than the duration
 // ago or when the duration is 0, else starts a sworph, with a camera flight when the new scene
 // has a camera vunit; the transition
@@ -36,8 +37,9 @@ void set_duration(float ms);
 bool advance(int frame_ms, bool update_requested, cellstore::Cell* root, std::uint32_t now);
 
 // Ends a running sworph, or takes a freshly rebuilt scene at once: the new scene becomes the
-// shown scene, the old shown scene and the transition records are destroyed with their buffers;
-// a camera flight lands. Then t = 1 and `root` becomes the shown scene's root.
+// shown scene, the old shown scene and the transition records are destroyed with their buffers
+// (a record's text mesh goes to its to unit when it is that unit's mesh too); a camera flight
+// lands. Then t = 1 and `root` becomes the shown scene's root.
 void commit(cellstore::Cell* root);
 // Starts the animated change from the shown scene to the new one: the transition records, t = 0,
 // and the camera flight to the new scene's first camera vunit.

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -196,18 +199,22 @@ void put(std::string& out, const T& value) {
   out.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-// Everything the builder reads, as bytes: equal bytes build equal meshes.
+// Floats by value: -0 and 0 make the same mesh (a matrix made again from its angles has -0
+// where the scene's own has 0).
+void put_floats(std::string& out, std::initializer_list<float> values) {
+  for (float x : values) put(out, x == 0 ? 0.0f : x);
+}
+
+// Everything the builder reads, as bytes: equal bytes build equal meshes. The vunit index comes
+// first: a mesh made for another index is the same but for that field of its vertices.
 void text_mesh_source(const VUnit& v, std::string& out) {
   out.clear();
-  put(out, v.font);
   put(out, v.index);
-  put(out, v.font_size);
-  put(out, v.extent);
+  put(out, v.font);
   put(out, v.size.x != 0);
-  put(out, v.flow_cursor.x);
-  put(out, v.flow_start.y);
-  put(out, v.parent_extent);
-  put(out, v.matrix);
+  put_floats(out, {v.font_size.x, v.font_size.y, v.extent.x, v.extent.y, v.flow_cursor.x, v.flow_start.y});
+  put(out, v.parent_extent);  // as it is: a deformation divides by it
+  for (float x : v.matrix) put_floats(out, {x});
   // Deformations as the blend applies them: the fraction only counts between two different ones.
   int from = v.deformation, to = v.target_deformation;
   float fraction = v.morph_fraction;
@@ -215,7 +222,7 @@ void text_mesh_source(const VUnit& v, std::string& out) {
   else if (fraction == 1) from = to, fraction = 0;
   put(out, from);
   put(out, to);
-  put(out, fraction);
+  put_floats(out, {fraction});
   for (float c : {v.font_color.x, v.font_color.y, v.font_color.z, v.font_color.w, v.color.x, v.color.y, v.color.z,
                   v.color.w})
     put(out, colour_byte(c));
@@ -248,6 +255,33 @@ bool text_mesh_current(const VUnit& v) {
   static std::string now;  // kept for its capacity
   text_mesh_source(v, now);
   return now == v.buffers.source;
+}
+
+bool take_text_mesh(VUnit& to, VUnit& from) {
+  if (to.shape_type != shape_tetroid || from.shape_type != shape_tetroid || from.buffers.source.empty()) return false;
+  static std::string wanted;
+  text_mesh_source(to, wanted);
+  const std::string& had = from.buffers.source;
+  constexpr std::size_t index_bytes = sizeof to.index;
+  if (wanted.size() != had.size() || wanted.compare(index_bytes, std::string::npos, had, index_bytes) != 0) return false;
+  to.buffers = std::move(from.buffers);
+  from.buffers.free();
+  if (to.buffers.source != wanted) {
+    for (BufferSlot slot : {positions, caret_segments}) {
+      if (!to.buffers[slot]) continue;
+      VertexBuffer& b = *to.buffers[slot];
+      const auto index = static_cast<std::uint32_t>(to.index);
+      for (std::size_t at = offsetof(TextVertex, vunit); at < b.size; at += sizeof(TextVertex))
+        std::memcpy(b.data.get() + at, &index, sizeof index);
+      upload_again(b, GL_ARRAY_BUFFER_ARB);
+    }
+    to.buffers.source = wanted;
+  }
+  return true;
+}
+
+void adopt_text_meshes(std::vector<VUnit>& shown, std::vector<VUnit>& fresh) {
+  for (std::size_t i = 0; i < shown.size() && i < fresh.size(); ++i) take_text_mesh(fresh[i], shown[i]);
 }
 
 }  // namespace renderer

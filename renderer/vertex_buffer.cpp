@@ -117,6 +117,13 @@ std::unique_ptr<VertexBuffer> create_drawn_buffer(unsigned target, const void* s
   return make_buffer(target, source, bytes, false);
 }
 
+void upload_again(VertexBuffer& b, unsigned target) {
+  if (!b.name || !b.data) return;
+  glBindBufferARB(target, b.name);
+  glBufferDataARB(target, static_cast<GLsizeiptrARB>(b.size), b.data.get(), GL_STATIC_DRAW_ARB);
+  glBindBufferARB(target, 0);
+}
+
 int live_vertex_buffers() { return live_count; }
 
 void allow_buffer_objects(bool allowed) { buffer_objects_allowed = allowed; }

@@ -32,6 +32,9 @@ std::unique_ptr<VertexBuffer> client_vertex_buffer(std::size_t bytes);
 // With buffer objects, uploads the filled client copy (static draw) to a new name bound to
 // `target` for the call; the copy stays.
 void upload_vertex_buffer(VertexBuffer& buffer, unsigned target);
+// After a change to the client copy: the buffer object (bound to `target` for the call) takes
+// the copy's bytes again. Nothing without a buffer object or a copy.
+void upload_again(VertexBuffer& buffer, unsigned target);
 // Live vertex buffers in the process; shows leaks.
 int live_vertex_buffers();
 // Lets drawing use client copies only, as on a driver without buffer objects.

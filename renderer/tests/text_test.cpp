@@ -505,7 +505,9 @@ TEST_F(Text, ASworphKeepsOnlyTheTextMeshesThatWouldComeOutTheSame) {
       draw_list_frame(view_, records, false, nullptr);
       const VUnit& r = records[0];
       if (!first) first = r.buffers[positions];
-      if (c.kept) EXPECT_EQ(r.buffers[positions], first) << t;
+      if (c.kept) {
+        EXPECT_EQ(r.buffers[positions], first) << t;
+      }
       const TextMesh m = build_text_geometry(r);
       ASSERT_FALSE(m.glyphs.empty());
       EXPECT_TRUE(same(r.buffers[positions], m.glyphs)) << t;
@@ -518,6 +520,102 @@ TEST_F(Text, ASworphKeepsOnlyTheTextMeshesThatWouldComeOutTheSame) {
     records.clear();
     scene.clear();
   }
+}
+
+// A rebuilt scene takes over the text meshes of the shown one where they would come out the
+// same: in the same place of the list (the vunit index is in every vertex) and from equal fields.
+TEST_F(Text, ARebuiltSceneTakesOverOnlyTheTextMeshesThatStayTheSame) {
+  const auto unit = [&](const std::string& text, float x) {
+    VUnit v = text_unit(text, sans_, {0, 0, 0}, {4, 6});
+    v.extent = {width_of(sans_, text, 4), 6, 0};
+    translate(v.matrix, {x, 0, 0});
+    return v;
+  };
+  std::vector<VUnit> shown = {unit("stays", 0), unit("typed", 0), unit("moves", 0), unit("first", 0), unit("second", 0)};
+  for (std::size_t i = 0; i < shown.size(); ++i) shown[i].index = static_cast<int>(i);
+  draw_list_frame(view_, shown, false, nullptr);
+  std::vector<const VertexBuffer*> before;
+  for (const VUnit& v : shown) before.push_back(v.buffers[positions]);
+  // The last two change places: equal texts, but each at the other's index.
+  std::vector<VUnit> fresh = {unit("stays", 0), unit("typed!", 0), unit("moves", 3), unit("second", 0), unit("first", 0)};
+  for (std::size_t i = 0; i < fresh.size(); ++i) fresh[i].index = static_cast<int>(i);
+  adopt_text_meshes(shown, fresh);
+  EXPECT_EQ(fresh[0].buffers[positions].get(), before[0]);
+  EXPECT_FALSE(shown[0].buffers[positions]) << "a mesh has one owner";
+  for (int i = 1; i < 5; ++i) {
+    EXPECT_FALSE(fresh[i].buffers[positions]) << i;
+    EXPECT_EQ(shown[i].buffers[positions].get(), before[i]) << i;
+  }
+  const long builds = mesh_builds();
+  draw_list_frame(view_, fresh, false, nullptr);
+  EXPECT_EQ(mesh_builds(), builds + 4);
+  EXPECT_EQ(fresh[0].buffers[positions].get(), before[0]);
+  const TextMesh m = build_text_geometry(fresh[0]);
+  const VertexBuffer& kept = *fresh[0].buffers[positions].get();
+  ASSERT_EQ(kept.size, m.glyphs.size_bytes());
+  EXPECT_EQ(std::memcmp(kept.data.get(), m.glyphs.data(), kept.size), 0);
+}
+
+// A mesh taken over for another vunit index carries that index in every vertex, in the client
+// copy and in the buffer object alike; one made from other fields is not taken.
+TEST_F(Text, ATakenMeshCarriesItsNewIndex) {
+  VUnit from = text_unit("index", sans_, {0, 0, 0}, {4, 6});
+  from.extent = {width_of(sans_, "index", 4), 6, 0};
+  from.index = 2;
+  std::vector<VUnit> list = {from};
+  draw_list_frame(view_, list, false, nullptr);
+  VUnit other = list[0];
+  other.font_size = {4, 7};
+  EXPECT_FALSE(take_text_mesh(other, list[0]));
+  VUnit to = list[0];
+  to.index = 5;
+  ASSERT_TRUE(take_text_mesh(to, list[0]));
+  EXPECT_FALSE(list[0].buffers[positions]);
+  EXPECT_TRUE(text_mesh_current(to));
+  const TextMesh m = build_text_geometry(to);
+  for (auto [slot, expected] : {std::pair{positions, m.glyphs}, std::pair{caret_segments, m.cells}}) {
+    const VertexBuffer& b = *to.buffers[slot];
+    ASSERT_EQ(b.size, expected.size_bytes());
+    ASSERT_GT(b.size, 0u);
+    EXPECT_EQ(std::memcmp(b.data.get(), expected.data(), b.size), 0);
+    std::vector<std::byte> uploaded(b.size);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, b.name);
+    glGetBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 0, b.size, uploaded.data());
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    EXPECT_EQ(std::memcmp(uploaded.data(), expected.data(), b.size), 0);
+    EXPECT_EQ(expected[0].vunit, 5u);
+  }
+}
+
+// Text that stays as it was through a rebuild and a whole sworph is meshed once: the new unit
+// takes the shown one's mesh, the record takes it at the start and hands it back at the end.
+TEST_F(Text, TextThatStaysIsMeshedOnceThroughARebuildAndASworph) {
+  auto& s = scenes();
+  const auto unit = [&](const std::string& text) {
+    VUnit v = text_unit(text, sans_, {0, 0, 0}, {4, 6});
+    v.extent = {width_of(sans_, text, 4), 6, 0};
+    v.index = 0;
+    return v;
+  };
+  s.shown = {unit("stays as it was")};
+  draw_list_frame(view_, s.shown, false, nullptr);
+  const VertexBuffer* mesh = s.shown[0].buffers[positions].get();
+  const long builds = mesh_builds();
+  s.new_scene = {unit("stays as it was")};
+  adopt_text_meshes(s.shown, s.new_scene);
+  start_sworph();
+  ASSERT_EQ(s.transitions.size(), 1u);
+  for (float t : {0.0f, 0.2f, 0.7f}) {
+    sworph().t = t;
+    interpolate_transitions();
+    draw_list_frame(view_, s.transitions, false, nullptr);
+    EXPECT_EQ(s.transitions[0].buffers[positions].get(), mesh) << t;
+  }
+  commit(nullptr);
+  draw_list_frame(view_, s.shown, false, nullptr);
+  EXPECT_EQ(s.shown[0].buffers[positions].get(), mesh);
+  EXPECT_EQ(mesh_builds(), builds);
+  s.shown.clear();
 }
 
 TEST_F(Text, MeshVerticesFollowTheDescribedLayout) {
