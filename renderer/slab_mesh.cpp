@@ -56,31 +56,32 @@ SlabCounts slab_counts(Vec3 e, int deformation, int target_deformation) {
 
 namespace {
 
-// A face is built row by row, a row being the points j = 0..n of one i. Rows have at most 21
-// points; the loops over them run a fixed 24 lanes so that the compiler keeps them on vector
-// registers, the lanes past n holding finite points that nothing reads.
-constexpr int lanes = 24;
-
+// A face is built row by row, a row being the points j = 0..n of one i. The loops over a row run
+// a fixed count of L lanes, the least of 4, 8, 16 and 24 that holds it (rows have at most 21
+// points), so that the compiler keeps them on vector registers; the lanes past n hold finite
+// points that nothing reads.
+template <int L>
 struct Row {
-  float x[lanes], y[lanes], z[lanes];
-  float nx[lanes], ny[lanes], nz[lanes];
+  float x[L], y[L], z[L];
+  float nx[L], ny[L], nz[L];
 };
 
 // One deformation over the rows of one face. The tube's cos a and the ring's sine and cosine
 // are found again only for inputs that differ bit for bit from those of the point before in the
 // row or of the same point a row before: on most faces a coordinate they read stays the same
 // along a row or down a column, and equal inputs give equal results.
+template <int L>
 struct Bender {
   int k;
   Vec3 s;
 
   Bender(int k_, Vec3 s_) : k(k_), s(s_) {}
 
-  void bend(Row& r, int count) {
+  void bend(Row<L>& r, int count) {
     const Vec3 h = s * 0.5f;
     switch (k) {
       case 1:
-        for (int j = 0; j < lanes; ++j) {
+        for (int j = 0; j < L; ++j) {
           Vec3 q = Vec3{r.x[j], r.y[j], r.z[j]} - h, n{r.nx[j], r.ny[j], r.nz[j]};
           spheroid_point(q, s, n);
           put(r, j, q + h);
@@ -90,7 +91,7 @@ struct Bender {
         }
         break;
       case 2: {
-        float factors[lanes];
+        float factors[L];
         find(
             count,
             [&](int j) {
@@ -98,8 +99,8 @@ struct Bender {
               return std::uint64_t{std::bit_cast<std::uint32_t>(q.y)} << 32 | std::bit_cast<std::uint32_t>(q.z);
             },
             [&](int j, float* out) { out[0] = tube_factor(centred(r, j), s); });
-        for (int j = 0; j < lanes; ++j) factors[j] = j < count ? found_[j][0] : 1.0f;
-        for (int j = 0; j < lanes; ++j) {
+        for (int j = 0; j < L; ++j) factors[j] = j < count ? found_[j][0] : 1.0f;
+        for (int j = 0; j < L; ++j) {
           Vec3 q = Vec3{r.x[j], r.y[j], r.z[j]} - h;
           q.y *= factors[j];
           q.z *= factors[j];
@@ -108,26 +109,26 @@ struct Bender {
         break;
       }
       case 5:
-        for (int j = 0; j < lanes; ++j) {
+        for (int j = 0; j < L; ++j) {
           Vec3 q = Vec3{r.x[j], r.y[j], r.z[j]} - h;
           bigbend_point(q);
           put(r, j, q + h);
         }
         break;
       case 6: {
-        float angles[lanes], sines[lanes], cosines[lanes];
-        for (int j = 0; j < lanes; ++j) angles[j] = ring_angle(Vec3{r.x[j], r.y[j], r.z[j]} - h, s);
+        float angles[L], sines[L], cosines[L];
+        for (int j = 0; j < L; ++j) angles[j] = ring_angle(Vec3{r.x[j], r.y[j], r.z[j]} - h, s);
         find(
             count, [&](int j) { return std::uint64_t{std::bit_cast<std::uint32_t>(angles[j])}; },
             [&](int j, float* out) {
               out[0] = std::sin(angles[j]);
               out[1] = std::cos(angles[j]);
             });
-        for (int j = 0; j < lanes; ++j) {
+        for (int j = 0; j < L; ++j) {
           sines[j] = j < count ? found_[j][0] : 0.0f;
           cosines[j] = j < count ? found_[j][1] : 1.0f;
         }
-        for (int j = 0; j < lanes; ++j) {
+        for (int j = 0; j < L; ++j) {
           Vec3 q = Vec3{r.x[j], r.y[j], r.z[j]} - h;
           ring_point(q, s, sines[j], cosines[j]);
           put(r, j, q + h);
@@ -141,16 +142,16 @@ struct Bender {
 
  private:
   bool kept_ = false;  // a row's inputs and results are kept
-  std::uint64_t inputs_[lanes];
-  float found_[lanes][2];
+  std::uint64_t inputs_[L];
+  float found_[L][2];
 
-  static void put(Row& r, int j, Vec3 p) {
+  static void put(Row<L>& r, int j, Vec3 p) {
     r.x[j] = p.x;
     r.y[j] = p.y;
     r.z[j] = p.z;
   }
 
-  Vec3 centred(const Row& r, int j) const { return Vec3{r.x[j], r.y[j], r.z[j]} - s * 0.5f; }
+  Vec3 centred(const Row<L>& r, int j) const { return Vec3{r.x[j], r.y[j], r.z[j]} - s * 0.5f; }
 
   // found_[j] for the row's points, by `compute` where `inputs` of point j are new.
   template <class Inputs, class Compute>
@@ -214,10 +215,11 @@ struct PointsOut {
 };
 
 // The row's points, moved by `matrix` when there is one, into `out` from point `at` on.
-void put_row(Row& r, const Mat4* matrix, int count, int at, const PointsOut& out) {
+template <int L>
+void put_row(Row<L>& r, const Mat4* matrix, int count, int at, const PointsOut& out) {
   if (matrix) {
     const Mat4 m = *matrix;
-    for (int j = 0; j < lanes; ++j) {
+    for (int j = 0; j < L; ++j) {
       const Vec3 p = transform_point(m, {r.x[j], r.y[j], r.z[j]});
       const Vec3 n = transform_normal(m, {r.nx[j], r.ny[j], r.nz[j]});
       r.x[j] = p.x;
@@ -246,60 +248,87 @@ Weights weights(int i, int j, int m, int k, float inv) {
           static_cast<float>((m - i) * (k - j)) * inv, static_cast<float>((m - i) * j) * inv};
 }
 
-// The slab's points bent, then moved by `matrix` when there is one.
+// The points of one face of m x k quads, from point `base` on, bent, then moved by `matrix` when
+// there is one.
+struct FaceJob {
+  const Face& face;
+  int m, k, base;
+  Vec3 s;
+  int deformation, target_deformation;
+  float morph_fraction;
+  bool blended;
+};
+
+template <int L>
+void build_face(const FaceJob& job, const PointsOut& out, const Mat4* matrix) {
+  const Face& face = job.face;
+  const int m = job.m, k = job.k;
+  const Vec3 s = job.s;
+  const float f = job.morph_fraction;
+  const Vec3 c0 = corner(face.corner[0], s), c1 = corner(face.corner[1], s), c2 = corner(face.corner[2], s),
+             c3 = corner(face.corner[3], s);
+  const float inv = 1.0f / static_cast<float>(m * k);
+  Bender<L> first{job.blended && f == 1 ? job.target_deformation : job.deformation, s};
+  Bender<L> second{job.target_deformation, s};
+  const bool mixed = job.blended && f != 1;
+  for (int i = 0; i <= m; ++i) {
+    Row<L> r, other;
+    for (int j = 0; j < L; ++j) {
+      const Weights w = weights(i, j, m, k, inv);
+      const Vec3 p = c0 * w.w0 + c1 * w.w1 + c2 * w.w2 + c3 * w.w3;
+      r.x[j] = p.x;
+      r.y[j] = p.y;
+      r.z[j] = p.z;
+      r.nx[j] = face.normal.x;
+      r.ny[j] = face.normal.y;
+      r.nz[j] = face.normal.z;
+    }
+    const int at = job.base + i * (k + 1);
+    if (out.texcoords) {
+      float uv[2 * L];
+      for (int j = 0; j < L; ++j) {
+        const Weights w = weights(i, j, m, k, inv);
+        uv[2 * j] = corner_uv[0].x * w.w0 + corner_uv[1].x * w.w1 + corner_uv[2].x * w.w2 + corner_uv[3].x * w.w3;
+        uv[2 * j + 1] = corner_uv[0].y * w.w0 + corner_uv[1].y * w.w1 + corner_uv[2].y * w.w2 + corner_uv[3].y * w.w3;
+      }
+      std::memcpy(out.texcoords + static_cast<std::size_t>(at) * sizeof(Vec2), uv,
+                  static_cast<std::size_t>(k + 1) * sizeof(Vec2));
+    }
+    if (mixed) other = r;
+    first.bend(r, k + 1);
+    if (mixed) {
+      second.bend(other, k + 1);
+      for (int j = 0; j < L; ++j) {
+        r.x[j] = r.x[j] * (1 - f) + other.x[j] * f;
+        r.y[j] = r.y[j] * (1 - f) + other.y[j] * f;
+        r.z[j] = r.z[j] * (1 - f) + other.z[j] * f;
+        r.nx[j] = r.nx[j] * (1 - f) + other.nx[j] * f;
+        r.ny[j] = r.ny[j] * (1 - f) + other.ny[j] * f;
+        r.nz[j] = r.nz[j] * (1 - f) + other.nz[j] * f;
+      }
+    }
+    put_row(r, matrix, k + 1, at, out);
+  }
+}
+
+// The slab's points, face by face.
 void build_points(const VUnit& v, const SlabCounts& counts, const PointsOut& out, const Mat4* matrix) {
   const Vec3 s{v.extent.x, -v.extent.y, v.extent.z};
   const bool blended = !(v.morph_fraction == 0 || v.target_deformation == -1 || v.target_deformation == v.deformation);
-  const float f = v.morph_fraction;
   const int n[3] = {counts.nx, counts.ny, counts.nz};
   int base = 0;
   for (const Face& face : faces) {
     const int m = n[face.count[0]], k = n[face.count[1]];
     if (m == 0 || k == 0) continue;  // no quads, and its points would divide by zero
-    const Vec3 c0 = corner(face.corner[0], s), c1 = corner(face.corner[1], s), c2 = corner(face.corner[2], s),
-               c3 = corner(face.corner[3], s);
-    const float inv = 1.0f / static_cast<float>(m * k);
-    Bender first{blended && f == 1 ? v.target_deformation : v.deformation, s};
-    Bender second{v.target_deformation, s};
-    const bool mixed = blended && f != 1;
-    for (int i = 0; i <= m; ++i) {
-      Row r, other;
-      for (int j = 0; j < lanes; ++j) {
-        const Weights w = weights(i, j, m, k, inv);
-        const Vec3 p = c0 * w.w0 + c1 * w.w1 + c2 * w.w2 + c3 * w.w3;
-        r.x[j] = p.x;
-        r.y[j] = p.y;
-        r.z[j] = p.z;
-        r.nx[j] = face.normal.x;
-        r.ny[j] = face.normal.y;
-        r.nz[j] = face.normal.z;
-      }
-      const int at = base + i * (k + 1);
-      if (out.texcoords) {
-        float uv[2 * lanes];
-        for (int j = 0; j < lanes; ++j) {
-          const Weights w = weights(i, j, m, k, inv);
-          uv[2 * j] = corner_uv[0].x * w.w0 + corner_uv[1].x * w.w1 + corner_uv[2].x * w.w2 + corner_uv[3].x * w.w3;
-          uv[2 * j + 1] = corner_uv[0].y * w.w0 + corner_uv[1].y * w.w1 + corner_uv[2].y * w.w2 + corner_uv[3].y * w.w3;
-        }
-        std::memcpy(out.texcoords + static_cast<std::size_t>(at) * sizeof(Vec2), uv,
-                    static_cast<std::size_t>(k + 1) * sizeof(Vec2));
-      }
-      if (mixed) other = r;
-      first.bend(r, k + 1);
-      if (mixed) {
-        second.bend(other, k + 1);
-        for (int j = 0; j < lanes; ++j) {
-          r.x[j] = r.x[j] * (1 - f) + other.x[j] * f;
-          r.y[j] = r.y[j] * (1 - f) + other.y[j] * f;
-          r.z[j] = r.z[j] * (1 - f) + other.z[j] * f;
-          r.nx[j] = r.nx[j] * (1 - f) + other.nx[j] * f;
-          r.ny[j] = r.ny[j] * (1 - f) + other.ny[j] * f;
-          r.nz[j] = r.nz[j] * (1 - f) + other.nz[j] * f;
-        }
-      }
-      put_row(r, matrix, k + 1, at, out);
-    }
+    const FaceJob job{face, m, k, base, s, v.deformation, v.target_deformation, v.morph_fraction, blended};
+    if (k + 1 <= 4)
+      build_face<4>(job, out, matrix);
+    else if (k + 1 <= 8)
+      build_face<8>(job, out, matrix);
+    else if (k + 1 <= 16)
+      build_face<16>(job, out, matrix);
+    else
+      build_face<24>(job, out, matrix);
     base += (m + 1) * (k + 1);
   }
 }
