@@ -84,7 +84,7 @@ inline bool fold(Action& l, const Action& n) {
 // Folds `action` into the last one or appends it, once nothing is pending; apply_new(action)
 // applies it, in the direction it is recorded.
 template <class Apply>
-void enter(Edl& edl, Action action, Apply&& apply_new) {
+void enter(Edl& edl, Action&& action, Apply&& apply_new) {
   if (!edl.actions.empty() && fold(edl.actions.back(), action)) {
     apply_new(action);
     return;
@@ -116,9 +116,9 @@ void record(Edl& edl, Action action) {
   enter(edl, std::move(action), [&](const Action& a) { apply(edl, a, false); });
 }
 
-void record_chunk_insert(Edl& edl, Action action, Chunk& c) {
+void record_chunk_insert(Edl& edl, Action&& action, Chunk& c) {
   // What is redone may cut c or move the strand's entries: then the action is applied as any.
-  if (redo_pending(edl) || c.start != action.start || c.length() != action.length) {
+  if (edl.position != edl.actions.size() || c.start != action.start || c.length() != action.length) {
     record(edl, std::move(action));
     return;
   }

@@ -120,7 +120,7 @@ void record(Edl& edl, Action action);
 // As record, for a strand-insert of exactly the whole of chunk `c` at a place of its strand that
 // no entry straddles (the strand is split there), made while nothing is undone: applying it then
 // puts c in without cutting or searching anything.
-void record_chunk_insert(Edl& edl, Action action, Chunk& c);
+void record_chunk_insert(Edl& edl, Action&& action, Chunk& c);
 // Records the creation (or, with `destroy`, the destruction) of strand or clink `id`; `kind`
 // is strand_existence or clink_existence.
 void record_existence(Edl& edl, ActionKind kind, int32_t id, bool destroy);

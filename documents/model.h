@@ -24,10 +24,11 @@ struct Registry;
 struct Server;
 struct Strand;
 
-// One strand chunk: an item of its strand's content and a node of its chunk's use list.
+// One strand chunk: an item of its strand's content and a node of its chunk's use list. Its
+// strand is the owner of its leaf (strand_of): half a cache line each, strand chunks never
+// straddle two.
 struct Entry {
   PositionTreeNode<Entry>* leaf = nullptr;  // the leaf of its strand's content that holds it
-  Strand* strand = nullptr;
   Chunk* chunk = nullptr;
   Entry* prev_use = nullptr;
   Entry* next_use = nullptr;
@@ -96,7 +97,7 @@ struct Strand {
   bool destroyed = false;
   Content content;
 
-  Strand() = default;
+  Strand() { content.set_owner(this); }
   Strand(const Strand&) = delete;
   Strand& operator=(const Strand&) = delete;
   ~Strand();
@@ -218,6 +219,9 @@ struct Registry {
 // Names of the objects an EDL, strand or clink belongs to.
 inline const std::string& server_name(const Edl& e) { return e.account->server->name; }
 inline const std::string& account_name(const Edl& e) { return e.account->name; }
+
+inline Strand& strand_of(const Entry& e) { return *static_cast<Strand*>(e.leaf->owner); }
+static_assert(sizeof(Entry) == 32);
 
 // The chunk's use lists, newest first.
 void link_use(Chunk& chunk, Entry& entry);

@@ -22,8 +22,7 @@ Chunk& new_chunk(Chunk& c, Permascroll& p, int32_t start) {
 // them in reverse order.
 void carry_split(Chunk& c, Chunk& n, int64_t d) {
   for (Entry* e = c.uses; e; e = e->next_use) {
-    Entry* copy = e->strand->content.insert_after(*e, d);
-    copy->strand = e->strand;
+    Entry* copy = strand_of(*e).content.insert_after(*e, d);
     copy->chunk = &n;
     link_use(n, *copy);
   }

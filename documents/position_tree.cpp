@@ -52,7 +52,9 @@ PositionTreeNode<Item>::PositionTreeNode(bool is_leaf) : leaf(is_leaf) {
 
 template <class Item>
 typename PositionTree<Item>::Node* PositionTree<Item>::make_node(bool leaf) {
-  return new (nodes_.allocate(sizeof(Node))) Node(leaf);
+  Node* n = new (nodes_.allocate(sizeof(Node))) Node(leaf);
+  n->owner = owner_;
+  return n;
 }
 
 template <class Item>
@@ -322,8 +324,8 @@ void PositionTree<Item>::erase(Item* e) {
 }
 
 template <class Item>
-typename PositionTree<Item>::Node* PositionTree<Item>::place(Node* n, int index, int64_t key,
-                                                             void* link) {
+inline typename PositionTree<Item>::Node* PositionTree<Item>::place(Node* n, int index, int64_t key,
+                                                                   void* link) {
   if (index == n->count && index < Node::capacity) {
     // At the end of a node with room, as typing is: nothing moves.
     n->key[index] = key;
@@ -332,6 +334,12 @@ typename PositionTree<Item>::Node* PositionTree<Item>::place(Node* n, int index,
     adopt(*n, index);
     return n;
   }
+  return place_moving(n, index, key, link);
+}
+
+template <class Item>
+[[gnu::noinline]] typename PositionTree<Item>::Node* PositionTree<Item>::place_moving(Node* n, int index,
+                                                                                  int64_t key, void* link) {
   if (n->count == Node::capacity) {
     // Appending to a full node, as typing does, leaves it three quarters full, so that typed
     // text keeps dense nodes with room for later edits; anything else splits it in half. An

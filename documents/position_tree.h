@@ -40,6 +40,7 @@ struct alignas(64) PositionTreeNode {
   int64_t key[capacity];
   void* link[capacity];  // a leaf's items, an inner node's children
   PositionTreeNode* parent = nullptr;
+  void* owner = nullptr;  // the tree's owner, so that an item can tell whose it is
   int count = 0;
   bool leaf = true;
 
@@ -89,6 +90,9 @@ public:
   PositionTree(const PositionTree&) = delete;
   PositionTree& operator=(const PositionTree&) = delete;
   ~PositionTree();
+
+  // The record the tree belongs to, which every node then names; set before the first insert.
+  void set_owner(void* owner) { owner_ = owner; }
 
   bool empty() const { return root_ == nullptr; }
   size_t size() const { return size_; }
@@ -169,6 +173,8 @@ private:
   // Puts (key, link) at `index` of `n`, splitting `n` first when it is full; the node that
   // took it.
   Node* place(Node* n, int index, int64_t key, void* link);
+  // The same where something moves or n is full.
+  Node* place_moving(Node* n, int index, int64_t key, void* link);
   // Moves the links of `n` from `keep` on to a new node just after it, which it returns.
   Node* split(Node* n, int keep);
   // Takes links [i, j) out of `n`, then repairs the tree: empty nodes go, a node whose first
@@ -180,6 +186,7 @@ private:
   // Finds the last leaf again after the tree's shape has changed.
   void find_last();
 
+  void* owner_ = nullptr;
   SlotPool pool_;  // the items
   SlotPool nodes_{1};
   Node* root_ = nullptr;

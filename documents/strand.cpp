@@ -12,12 +12,11 @@ int64_t stop_of(int64_t p, int64_t length) {
 
 void apply_chunk_insert(Strand& s, Chunk& c, int64_t p) {
   Entry* e = s.content.insert(p, c.length());
-  e->strand = &s;
   e->chunk = &c;
   link_use(c, *e);
 }
 
-int64_t position(const Entry& e) { return e.strand->content.position(e); }
+int64_t position(const Entry& e) { return strand_of(e).content.position(e); }
 
 Entry* split(Strand& s, int64_t p) {
   // Typing splits at the end of the text: nothing lies there to cut.

@@ -132,9 +132,9 @@ PyObject* chunk_handle(const Chunk& c) {
 }
 
 PyObject* strand_chunk_handle(const Entry& x) {
-  const Edl& e = *x.strand->edl;
+  const Edl& e = *strand_of(x).edl;
   return convert::tuple_of({name(server_name(e)), name(account_name(e)), name(e.name),
-                            number(x.strand->id), number(static_cast<int32_t>(position(x))),
+                            number(strand_of(x).id), number(static_cast<int32_t>(position(x))),
                             number(x.chunk->length())});
 }
 

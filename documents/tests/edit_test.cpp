@@ -59,11 +59,11 @@ TEST(PermascrollSplit, CopiesGoToTheNewHalfInReverseOrder) {
   Strand& s2 = get_or_create_strand(st.e, -1);
   insert_one(st.r, s1, 0, span(st.p, 0, 6));
   insert_one(st.r, s2, 0, span(st.p, 0, 6));
-  ASSERT_EQ(c->uses->strand, &s2);  // newest first
+  ASSERT_EQ(&strand_of(*c->uses), &s2);  // newest first
   Chunk* n = split(st.p, 4);
   ASSERT_NE(n->uses, nullptr);
-  EXPECT_EQ(n->uses->strand, &s1);
-  EXPECT_EQ(n->uses->next_use->strand, &s2);
+  EXPECT_EQ(&strand_of(*n->uses), &s1);
+  EXPECT_EQ(&strand_of(*n->uses->next_use), &s2);
   EXPECT_EQ(value(s1), "abcdef");
   EXPECT_EQ(layout(s2), (std::vector<std::string>{"0:abcd", "4:ef"}));
   expect_consistent(st.r);

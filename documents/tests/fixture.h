@@ -113,7 +113,7 @@ inline void expect_consistent(const Registry& r) {
           size_t count = 0;
           s.content.visit(INT64_MIN, Content::no_limit, [&](Entry* x, int64_t p) {
             ++count;
-            EXPECT_EQ(x->strand, &s);
+            EXPECT_EQ(&strand_of(*x), &s);
             EXPECT_EQ(s.content.position(*x), p);
             EXPECT_GE(p, last_end) << "entries overlap in strand " << id;
             last_end = p + x->chunk->length();

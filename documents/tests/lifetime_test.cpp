@@ -78,7 +78,7 @@ TEST(Lifetime, DestroyingAnEdlUnlinksItsUsesAndEnds) {
   ASSERT_TRUE(st.r.find_server("s")->find_account("a")->destroy_edl("e"));
   st.p.chunks.for_each([&](const Chunk& c) {
     EXPECT_TRUE(c.from == nullptr && c.to == nullptr);
-    for (const Entry* u = c.uses; u; u = u->next_use) EXPECT_EQ(u->strand, &s2);
+    for (const Entry* u = c.uses; u; u = u->next_use) EXPECT_EQ(&strand_of(*u), &s2);
   });
   // Splits now reach only the remaining strand.
   split(st.p, 1);
