@@ -112,7 +112,8 @@ const std::vector<unsigned char>& font_atlas(GLFont& font);
 // The atlas texture, rendered and uploaded by the first call (which needs the font's context);
 // 0 for a font without glyphs.
 unsigned font_texture(GLFont& font);
-// Fonts in the cache, and their atlases uploaded again into new textures (after a context change).
+// Fonts in the cache, and their rendered atlases uploaded again into new textures (after a context
+// change); an atlas not rendered yet is uploaded on first use.
 int loaded_fonts();
 void upload_fonts_again();
 // Shutdown: deletes every cached font with its texture.
