@@ -29,7 +29,7 @@ namespace {
 
 constexpr int kSizes[] = {10000, 20000, 40000, 80000, 160000, 320000};
 constexpr int kCount = 6;
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 
 // Prints the seconds of one growth to `entries` entries and ends the process.
 [[noreturn]] void grow(size_t entries, unsigned seed) {
