@@ -28,9 +28,9 @@ void enter(FontTable& table, const std::string& family, const std::string& path)
   if (!inserted) it->second = path;
 }
 
-// Fontconfig's current configuration, loaded once for the process (a call during the loading
-// waits for it): discovery lists it and the first font request matches against it again.
-// Released at exit: its loading keeps blocks that only FcFini gives back.
+// Fontconfig's current configuration, loaded once for the process: discovery lists it and the
+// first font request matches against it again. Released at exit: its loading keeps blocks that
+// only FcFini gives back.
 FcConfig* configuration() {
   struct Loaded {
     bool ok = FcInit();
@@ -52,8 +52,6 @@ FontTable& font_table() {
   static FontTable table;
   return table;
 }
-
-void load_font_configuration() { configuration(); }
 
 std::vector<SystemFace> system_faces() {
   std::vector<SystemFace> faces;

@@ -41,9 +41,6 @@ struct SystemFace {
   bool italic = false;  // any slant but roman
   bool bold = false;    // a weight in the bold class
 };
-// Loads fontconfig's configuration for the process once; any thread may call it, and every
-// call returns when the loading is done. The other fontconfig calls here load it on first use.
-void load_font_configuration();
 // The system's faces in fontconfig's order.
 std::vector<SystemFace> system_faces();
 // Enters every face 0 that is scalable, upright, not bold and named; returns how many. Of one

@@ -1,9 +1,6 @@
 #include "shell/fonts.h"
 
-#include <signal.h>
-
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/base.h"
@@ -44,16 +41,6 @@ void stop_font_engine() {
 }
 
 FT_Library font_engine() { return library; }
-
-std::jthread load_font_configuration_aside() {
-  // Started with every signal blocked: a stop signal must reach the main thread's handler.
-  sigset_t all, previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &previous);
-  std::jthread loader(renderer::load_font_configuration);
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  return loader;
-}
 
 void search_fonts() {
   const std::string& app_dir = app().application_directory;

@@ -4,18 +4,11 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <thread>
-
 namespace shell {
 
 bool start_font_engine();
 void stop_font_engine();
 FT_Library font_engine();
-
-// Starts loading fontconfig's configuration on a thread of its own, which takes no signals, so
-// that it overlaps the start-up steps before font discovery; the thread joins when the result
-// goes. Nothing but discovery and font matching uses fontconfig.
-std::jthread load_font_configuration_aside();
 
 // Searches the system's fonts as fontconfig lists them (logged as 'system'), then the
 // application directory and its "fonts" directory, logging one line per directory with the

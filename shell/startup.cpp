@@ -243,8 +243,6 @@ int run(int argc, char** argv, const std::vector<scripting::ModuleInit>& modules
   start_log();
   log_instance_check(socket);
   take_application_directory();
-  // Fontconfig reads its configuration files while the interpreter and the window start.
-  const std::jthread font_configuration = load_font_configuration_aside();
 
   if (!step("Initialising Python... ", [&] { return scripting::start_interpreter(modules); })) return fatal();
   set_up_interpreter(modules);

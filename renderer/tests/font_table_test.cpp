@@ -6,8 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
-#include <tuple>
 
 #include "renderer/fonts.h"
 
@@ -92,22 +90,6 @@ TEST_F(FontTableTest, SystemListFromFontconfigEqualsOpeningEveryFile) {
   FontTable table;
   EXPECT_EQ(enter_system_faces(table, faces), expected_count);
   EXPECT_EQ(table, expected);
-}
-
-TEST_F(FontTableTest, ConfigurationLoadingOnAnotherThreadGivesTheSameList) {
-  // Start-up loads the configuration on a thread of its own while discovery may already ask for
-  // the list; each test runs in a fresh process, so here the loading starts on that thread.
-  std::thread loader(load_font_configuration);
-  const std::vector<SystemFace> during = system_faces();
-  const std::string serif = matched_font_file("times new roman");
-  loader.join();
-  load_font_configuration();  // loaded once: a later call returns at once
-  const std::vector<SystemFace> after = system_faces();
-  ASSERT_GE(after.size(), 20u);
-  auto fields = [](const SystemFace& f) { return std::tie(f.file, f.family, f.style, f.index, f.scalable, f.italic, f.bold); };
-  ASSERT_EQ(during.size(), after.size());
-  for (std::size_t i = 0; i < after.size(); ++i) EXPECT_TRUE(fields(during[i]) == fields(after[i])) << after[i].file;
-  EXPECT_EQ(fs::path(serif).filename(), "LiberationSerif-Regular.ttf");
 }
 
 TEST_F(FontTableTest, SystemFamiliesGetTheirPlainFace) {
