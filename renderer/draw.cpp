@@ -63,7 +63,7 @@ void draw_tetroid(const View& view, VUnit& v, bool picking, bool is_pick_target)
 }
 
 // `runs`: the opaque pass may draw runs of alike slabs (renderer/slab_runs.h).
-void draw_pass(const View& view, std::vector<VUnit>& list, int pass, bool picking, const VUnit* pick_target,
+void draw_pass(const View& view, VUnitList& list, int pass, bool picking, const VUnit* pick_target,
                float t, bool runs) {
   for (std::size_t k = 0; k < list.size(); ++k) {
     VUnit& v = list[k];
@@ -165,7 +165,7 @@ std::array<unsigned char, 4> pick_colour(unsigned k) {
 }
 
 
-void draw_list_frame(const View& view, std::vector<VUnit>& list, bool picking, const VUnit* pick_target) {
+void draw_list_frame(const View& view, VUnitList& list, bool picking, const VUnit* pick_target) {
   if (picking) {
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "renderer/scene_list.h"
 #include "renderer/view.h"
 
 namespace renderer {
@@ -13,7 +14,7 @@ struct VUnit;
 // Clears, sets the frame's state, projection and camera, and draws the opaque then the
 // translucent vunits of `list` into `view`. In picking mode only `pick_target` is drawn when it
 // is set. The prompt bar is drawn by draw_frame, after the passes.
-void draw_list_frame(const View& view, std::vector<VUnit>& list, bool picking, const VUnit* pick_target);
+void draw_list_frame(const View& view, VUnitList& list, bool picking, const VUnit* pick_target);
 // Whether v is drawn in the opaque pass: alpha exactly 1, or a transition record above 0.5
 // whose to unit or from unit has alpha exactly 1.
 bool drawn_opaque(const VUnit& v);

@@ -6,7 +6,7 @@ namespace renderer {
 
 Vec3 view_angles_facing(Vec3 a) { return {-a.x, -a.y, -a.z}; }
 
-bool start_flight(const std::vector<VUnit>& fresh) {
+bool start_flight(const VUnitList& fresh) {
   for (const VUnit& v : fresh) {
     if (v.shape_type != shape_camera) continue;
     Camera& c = camera();

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "renderer/scene_list.h"
+
 struct FT_LibraryRec_;
 
 namespace cellstore {
@@ -170,7 +172,7 @@ bool text_mesh_current(const VUnit& v);
 bool take_text_mesh(VUnit& to, VUnit& from);
 // Each tetroid of `fresh` takes the text mesh of the vunit at its place in `shown` where it can,
 // so that a rebuild meshes only the text that changed.
-void adopt_text_meshes(std::vector<VUnit>& shown, std::vector<VUnit>& fresh);
+void adopt_text_meshes(VUnitList& shown, VUnitList& fresh);
 // Normal mode: cells in the vunit's colour (none when its alpha byte is 0, which the frame's
 // alpha test would discard whole), glyphs from the atlas, then the caret at the left
 // edge of character `focus_index` when `focus` is the vunit's represents head and its represents

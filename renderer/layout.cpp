@@ -86,7 +86,7 @@ void flow_text(VUnit& v, VUnit& p) {
 }  // namespace
 
 void lay_out(int i) {
-  std::vector<VUnit>& scene = scenes().new_scene;
+  VUnitList& scene = scenes().new_scene;
   prefetch_ahead(scene, static_cast<std::size_t>(i), 32, 1);  // layout reads the first line only
   VUnit& v = scene[i];
   v.extent.x = v.size.x;

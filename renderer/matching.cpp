@@ -37,7 +37,7 @@ VUnit* take(KeyTable& table, const Key& key) {
   return unit;
 }
 
-void add_record(std::vector<VUnit>& transitions, VUnit* from, VUnit* to, int mode) {
+void add_record(VUnitList& transitions, VUnit* from, VUnit* to, int mode) {
   VUnit& r = transitions.emplace_back();
   r.from_unit = from;
   r.to_unit = to;
@@ -52,7 +52,7 @@ void add_record(std::vector<VUnit>& transitions, VUnit* from, VUnit* to, int mod
 }
 
 // Fades in every new vunit still in the table, in index order; tetroids only or all others.
-void fade_in(std::vector<VUnit>& fresh, KeyTable& table, std::vector<VUnit>& transitions, bool tetroids) {
+void fade_in(VUnitList& fresh, KeyTable& table, VUnitList& transitions, bool tetroids) {
   for (VUnit& v : fresh) {
     if (v.shape_type == shape_none || (v.shape_type == shape_tetroid) != tetroids) continue;
     auto it = table.find(key_of(v));
@@ -63,7 +63,7 @@ void fade_in(std::vector<VUnit>& fresh, KeyTable& table, std::vector<VUnit>& tra
 
 }  // namespace
 
-void match_scenes(std::vector<VUnit>& shown, std::vector<VUnit>& fresh, std::vector<VUnit>& transitions) {
+void match_scenes(VUnitList& shown, VUnitList& fresh, VUnitList& transitions) {
   static KeyTable table;  // kept between sworphs for its buckets
   table.clear();
   transitions.clear();

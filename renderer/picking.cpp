@@ -16,7 +16,7 @@ PickReading read_pick() {
 }
 
 Picked picked(PickReading reading) {
-  const std::vector<VUnit>& list = draw_list();
+  const VUnitList& list = draw_list();
   // During a sworph the draw list is the transition list, which may be longer or shorter than
   // either scene: the index read back is checked against the list it was drawn from.
   if (reading.index >= list.size()) return {};

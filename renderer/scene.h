@@ -8,6 +8,7 @@
 
 #include "cellstore/cellstore.h"
 #include "renderer/cell_index.h"
+#include "renderer/scene_list.h"
 #include "renderer/vecmath.h"
 #include "renderer/vertex_buffer.h"
 
@@ -85,7 +86,7 @@ struct alignas(64) VUnit {
 // Passes over the scene in index order wait on memory for every record of a large scene: asking
 // for the first `lines` cache lines of the record `ahead` places on while working on record i
 // hides that wait.
-inline void prefetch_ahead(const std::vector<VUnit>& list, std::size_t i, std::size_t ahead, int lines) {
+inline void prefetch_ahead(const VUnitList& list, std::size_t i, std::size_t ahead, int lines) {
   if (i + ahead >= list.size()) return;
   const char* at = reinterpret_cast<const char*>(&list[i + ahead]);
   for (int k = 0; k < lines; ++k) __builtin_prefetch(at + 64 * k, 1);
@@ -93,9 +94,9 @@ inline void prefetch_ahead(const std::vector<VUnit>& list, std::size_t i, std::s
 
 // The renderer's scene state, one per process.
 struct Scenes {
-  std::vector<VUnit> new_scene;
-  std::vector<VUnit> shown;
-  std::vector<VUnit> transitions;
+  VUnitList new_scene;
+  VUnitList shown;
+  VUnitList transitions;
   CellIndex index;  // cell (by identity) to its vunit in the new scene
   // The cells whose properties the last apply-properties call read, master cells included;
   // reused from call to call.
@@ -105,7 +106,7 @@ struct Scenes {
 Scenes& scenes();
 
 // Draw list of the current frame: the transitions while a sworph runs, else the shown scene.
-std::vector<VUnit>& draw_list();
+VUnitList& draw_list();
 
 // Shape number of a whole value, or -1 for a value that names no shape. Built on first use.
 int shape_of(std::string_view name);

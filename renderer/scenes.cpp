@@ -14,7 +14,7 @@ Scenes& scenes() {
   return s;
 }
 
-std::vector<VUnit>& draw_list() {
+VUnitList& draw_list() {
   Scenes& s = scenes();
   return sworph_running() ? s.transitions : s.shown;
 }

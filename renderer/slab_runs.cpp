@@ -58,7 +58,7 @@ constexpr unsigned max_run_vertices = 65536;
 // Calls f(v, run, starts) for each vunit that belongs in a run, numbering the runs from 0; the
 // number of runs, or -1 when f returned false.
 template <class F>
-int walk_runs(std::vector<VUnit>& list, F&& f) {
+int walk_runs(VUnitList& list, F&& f) {
   int run = -1;
   bool open = false;
   Vec4 colour{};
@@ -85,7 +85,7 @@ int walk_runs(std::vector<VUnit>& list, F&& f) {
 
 // Whether the runs are those of `list` as it is now: the same members in the same places, each
 // with the colour and sidedness its mesh was gathered with.
-bool runs_hold(std::vector<VUnit>& list) {
+bool runs_hold(VUnitList& list) {
   const Runs& r = state();
   std::size_t members = 0;
   const int count = walk_runs(list, [&](const VUnit& v, int run, bool starts) {
@@ -155,7 +155,7 @@ void add_member(VUnit& v, int run, bool starts, SlabRun& into, Gathered& g, unsi
   count_mesh_build();
 }
 
-void build_runs(std::vector<VUnit>& list) {
+void build_runs(VUnitList& list) {
   free_runs();
   Runs& r = state();
   Gathered g;  // let go once the runs are uploaded: they can be large
@@ -234,7 +234,7 @@ void draw_alone(const SlabRun& run, unsigned first, unsigned front, bool two_sid
 
 }  // namespace
 
-void prepare_runs(std::vector<VUnit>& list) {
+void prepare_runs(VUnitList& list) {
   if (!state().allowed) return;
   if (!runs_hold(list)) build_runs(list);
 }

@@ -22,13 +22,15 @@
 
 #include <vector>
 
+#include "renderer/scene_list.h"
+
 namespace renderer {
 
 struct VUnit;
 
 // Makes the runs those of `list`, building their meshes when they are not (the first still
 // frame of a scene); cheap when they are.
-void prepare_runs(std::vector<VUnit>& list);
+void prepare_runs(VUnitList& list);
 // Whether v is drawn as part of a run: true after prepare_runs for a member of a run.
 bool in_run(const VUnit& v);
 // Draws the whole run when v is its first member; nothing for its other members. Uses the

@@ -280,7 +280,7 @@ bool take_text_mesh(VUnit& to, VUnit& from) {
   return true;
 }
 
-void adopt_text_meshes(std::vector<VUnit>& shown, std::vector<VUnit>& fresh) {
+void adopt_text_meshes(VUnitList& shown, VUnitList& fresh) {
   for (std::size_t i = 0; i < shown.size() && i < fresh.size(); ++i) take_text_mesh(fresh[i], shown[i]);
 }
 

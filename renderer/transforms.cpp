@@ -13,7 +13,7 @@ Vec3 deformed(Vec3 p, int deformation, Vec3 s) {
 
 Vec3 size_vector(Vec3 extent) { return {extent.x, -extent.y, extent.z}; }
 
-void place(std::vector<VUnit>& list, const CellIndex& index, VUnit& v) {
+void place(VUnitList& list, const CellIndex& index, VUnit& v) {
   const VUnit* parent = v.parent >= 0 ? &list[v.parent] : nullptr;
   const VUnit* relative = nullptr;
   if (v.relative_cell) {
@@ -66,7 +66,7 @@ void place(std::vector<VUnit>& list, const CellIndex& index, VUnit& v) {
 
 void compute_matrices() {
   Scenes& s = scenes();
-  std::vector<VUnit>& list = s.new_scene;
+  VUnitList& list = s.new_scene;
   for (std::size_t i = 0; i < list.size(); ++i) {
     prefetch_ahead(list, i, 8, 4);  // what placing reads and writes lies in the first four lines
     place(list, s.index, list[i]);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "renderer/scene_list.h"
 #include "renderer/vecmath.h"
 
 namespace renderer {
@@ -31,7 +32,7 @@ std::string text_morph(std::string_view a, std::string_view b, float s);
 // `fresh`: morphs (mode 0), shape changes as a fade out (mode 1) and a fade in (mode 2), fades
 // out of the unmatched old vunits, then fades in of the unmatched new ones (text last). Records
 // point into both lists, which must stay where they are until the change is committed.
-void match_scenes(std::vector<VUnit>& shown, std::vector<VUnit>& fresh, std::vector<VUnit>& transitions);
+void match_scenes(VUnitList& shown, VUnitList& fresh, VUnitList& transitions);
 
 // Brings a transition record to the eased fraction s of its change: fields blended between its
 // from and to units, angles the short way round, the matrix made again from them.
@@ -39,7 +40,7 @@ void interpolate(VUnit& record, float s);
 
 // Sets the camera flying to the first camera vunit of `fresh`, when there is one, so that at the
 // end it looks the way that vunit faces. True when a flight was set.
-bool start_flight(const std::vector<VUnit>& fresh);
+bool start_flight(const VUnitList& fresh);
 // The camera at the eased fraction e of its flight; nothing without a flight.
 void fly(float e);
 // The camera angles that show what a vunit with these world angles faces: the view applies its

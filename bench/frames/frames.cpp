@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   glFinish();
   const long before = bench::resident_bytes();
   const bench::BoxGrid grid(n);
-  std::vector<VUnit>& shown = scenes().shown;
+  VUnitList& shown = scenes().shown;
   shown.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     VUnit& v = shown[static_cast<std::size_t>(i)];

@@ -139,8 +139,8 @@ void rebuild_figures() {
   destroy_scenes();
 }
 
-std::vector<VUnit> spheroids(int count) {
-  std::vector<VUnit> list(count);
+VUnitList spheroids(int count) {
+  VUnitList list(count);
   for (int i = 0; i < count; ++i) {
     VUnit& v = list[i];
     v.shape_type = shape_slab;
@@ -156,7 +156,7 @@ std::vector<VUnit> spheroids(int count) {
 
 void mesh_figures() {
   constexpr int count = 1000, vertices = 2646;
-  std::vector<VUnit> list = spheroids(count);
+  VUnitList list = spheroids(count);
   allow_buffer_objects(false);
   const double build = best_ns(5, [&] {
     for (VUnit& v : list) build_slab_mesh(v, false);

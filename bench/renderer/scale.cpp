@@ -75,7 +75,7 @@ bool measure(int n, double* out) {
   lookup_scene_dimensions();
   Cell* root = scene_of(n);
   out[0] = bench::best_time([&] { rebuild_scene(root); });
-  std::vector<VUnit>& list = scenes().new_scene;
+  VUnitList& list = scenes().new_scene;
   if (list.size() != static_cast<std::size_t>(n)) {
     std::printf("unexpected scene of %zu vunits\n", list.size());
     return false;

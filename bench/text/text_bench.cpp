@@ -112,8 +112,8 @@ void mesh_figures(GLFont* font) {
 }
 
 // `containers` containers with ten short texts flowing into each.
-std::vector<VUnit> flows(int containers, GLFont* font) {
-  std::vector<VUnit> scene;
+VUnitList flows(int containers, GLFont* font) {
+  VUnitList scene;
   for (int c = 0; c < containers; ++c) {
     VUnit box;
     box.shape_type = shape_slab;
@@ -131,7 +131,7 @@ std::vector<VUnit> flows(int containers, GLFont* font) {
 
 // One layout of the scene. Layout adds to what it finds (cursors, line tables, depth), so they
 // start afresh, keeping the line tables' memory.
-double layout_once(std::vector<VUnit>& scene) {
+double layout_once(VUnitList& scene) {
   auto& s = scenes().new_scene;
   s.swap(scene);
   const double t = best_ns(1, [&] {
@@ -148,7 +148,7 @@ double layout_once(std::vector<VUnit>& scene) {
 }
 
 void layout_figures(GLFont* font) {
-  std::vector<VUnit> small_scene = flows(100, font), large_scene = flows(200, font);
+  VUnitList small_scene = flows(100, font), large_scene = flows(200, font);
   double small = 1e300, large = 1e300;
   for (int round = 0; round < 100; ++round) {  // side by side, the best of each
     small = std::min(small, layout_once(small_scene));

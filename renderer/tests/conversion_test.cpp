@@ -156,7 +156,7 @@ TEST(Flight, TheCameraEndsLookingTheWayTheCameraVunitFaces) {
   const FacingCase cases[] = {{{0, 30, 0}}, {{20, 0, 0}}, {{10, -60, 15}}, {{-35, 140, -20}}};
   for (const FacingCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rotate.x << " " << c.rotate.y << " " << c.rotate.z);
-    std::vector<VUnit> scene(2);
+    VUnitList scene(2);
     scene[0].shape_type = shape_slab;
     VUnit& eye = scene[1];
     eye.shape_type = shape_camera;
@@ -197,7 +197,7 @@ TEST(Flight, TheCameraEndsLookingTheWayTheCameraVunitFaces) {
 }
 
 TEST(Flight, NoCameraVunitNoFlight) {
-  std::vector<VUnit> scene(3);
+  VUnitList scene(3);
   scene[0].shape_type = shape_slab;
   camera() = Camera{};
   EXPECT_FALSE(start_flight(scene));

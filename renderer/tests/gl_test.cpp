@@ -136,7 +136,7 @@ class GL : public testing::Test {
 
   // The index read back at window pixel (x, y up) in picking mode; the view's pick point counts
   // rows from the top.
-  static unsigned pick(std::vector<VUnit>& list, int x, int y, const VUnit* target = nullptr) {
+  static unsigned pick(VUnitList& list, int x, int y, const VUnit* target = nullptr) {
     view_.pick_x = x;
     view_.pick_y = height - 1 - y;
     draw_list_frame(view_, list, true, target);
@@ -150,7 +150,7 @@ class GL : public testing::Test {
 };
 
 TEST_F(GL, PickingColoursEncodeDrawListPositions) {
-  std::vector<VUnit> list(300);
+  VUnitList list(300);
   list[0] = slab({-20, 10, 0}, {8, 8, 1}, {1, 0, 0, 1});
   list[257] = slab({10, 10, 0}, {8, 8, 1}, {0, 0, 1, 0.5f});  // translucent: drawn in the second pass
   list[3].shape_type = shape_trianglestrip;                   // drawn, but never picked
@@ -181,7 +181,7 @@ TEST_F(GL, PickingColoursEncodeDrawListPositions) {
 TEST_F(GL, APickReadsThePixelUnderThePointItself) {
   // Around each corner of a slab, pixel by pixel: the pick hits exactly where the normal frame
   // drew the slab, not half a pixel beside it.
-  std::vector<VUnit> list{slab({-7.3f, 5.2f, 0}, {13.1f, 9.7f, 1}, {1, 0, 0, 1})};
+  VUnitList list{slab({-7.3f, 5.2f, 0}, {13.1f, 9.7f, 1}, {1, 0, 0, 1})};
   draw_list_frame(view_, list, false, nullptr);
   const auto picture = frame();
   int lx, ty, rx, by;
@@ -200,7 +200,7 @@ TEST_F(GL, APickReadsThePixelUnderThePointItself) {
 }
 
 TEST_F(GL, PicksFarOutsideTheWindowFindNothing) {
-  std::vector<VUnit> list{slab({-50, 40, 0}, {100, 80, 1}, {1, 0, 0, 1})};  // fills the window
+  VUnitList list{slab({-50, 40, 0}, {100, 80, 1}, {1, 0, 0, 1})};  // fills the window
   const int far[][2] = {{-100, 60}, {5000, 60}, {80, -4000}, {80, 1 << 30}, {-(1 << 30), -(1 << 30)}};
   for (const auto& p : far) {
     view_.pick_x = p[0];
@@ -222,19 +222,19 @@ TEST_F(GL, PicksFarOutsideTheWindowFindNothing) {
 
 TEST_F(GL, ClientCopiesDrawTheSamePicture) {
   auto scene = [] {
-    std::vector<VUnit> list;
+    VUnitList list;
     list.push_back(slab({-20, 15, -10}, {15, 12, 6}, {1, 0.5f, 0, 1}));
     list.push_back(slab({0, 10, 0}, {14, 14, 14}, {0.2f, 0.6f, 1, 0.7f}));
     list.back().deformation = 1;
     return list;
   };
-  std::vector<VUnit> with = scene();
+  VUnitList with = scene();
   draw_list_frame(view_, with, false, nullptr);
   const auto picture = frame();
   ASSERT_TRUE(with[1].buffers[positions]);
   EXPECT_NE(with[1].buffers[positions]->name, 0u);
   allow_buffer_objects(false);
-  std::vector<VUnit> without = scene();
+  VUnitList without = scene();
   draw_list_frame(view_, without, false, nullptr);
   EXPECT_EQ(without[1].buffers[positions]->name, 0u);
   EXPECT_EQ(frame(), picture);
@@ -271,7 +271,7 @@ TEST_F(GL, SlabBufferObjectsHoldTheBytesBuiltForThem) {
 }
 
 TEST_F(GL, MeshesAreKeptWhileNothingMoves) {
-  std::vector<VUnit> list;
+  VUnitList list;
   list.push_back(slab({-5, 5, 0}, {10, 10, 10}, {1, 1, 1, 1}));
   list.back().deformation = 2;
   draw_list_frame(view_, list, false, nullptr);
@@ -291,7 +291,7 @@ TEST_F(GL, MeshesAreKeptWhileNothingMoves) {
 
 // Red seen through its near face lights fully; the far face from inside gets ambient light only.
 TEST_F(GL, SingleSidedSlabsCullBackFacesEvenAfterATwoSidedOne) {
-  std::vector<VUnit> list;
+  VUnitList list;
   list.push_back(slab({-20, 5, 0}, {10, 10, 4}, {1, 0, 0, 1}));
   list.push_back(slab({10, 5, 0}, {10, 10, 4}, {1, 0, 0, 1}));
   list[1].single_sided = 1;
@@ -312,7 +312,7 @@ TEST_F(GL, OpaqueRuleOfTransitionRecords) {
   opaque_end.color = {0, 1, 0, 1};
   translucent_end.color = {0, 1, 0, 0.4f};
   for (VUnit* end : {&opaque_end, &translucent_end}) {
-    std::vector<VUnit> list;
+    VUnitList list;
     list.push_back(slab({-5, 5, 10}, {10, 10, 1}, {0, 1, 0, 0.6f}));  // in front
     list[0].to_unit = end;
     list[0].single_sided = 1;                                     // one face only: its far face from inside, lit 0.7
@@ -358,7 +358,7 @@ TEST_F(GL, ThePromptBarShowsAfterASingleSidedVunit) {
 }
 
 TEST_F(GL, RenderModesDrawFacesEdgesOrCorners) {
-  std::vector<VUnit> list;
+  VUnitList list;
   list.push_back(slab({-10, 10, 0}, {20, 20, 1}, {1, 1, 1, 1}));
   auto count_lit = [&] {
     draw_list_frame(view_, list, false, nullptr);
@@ -380,7 +380,7 @@ TEST_F(GL, RenderModesDrawFacesEdgesOrCorners) {
 }
 
 TEST_F(GL, PointShapesDrawLinesThroughTheirPoints) {
-  std::vector<VUnit> list(3);
+  VUnitList list(3);
   list[0].world_position = {-15, 0, 0};
   list[1].world_position = {15, 0, 0};
   list[2].shape_type = shape_line;
@@ -510,7 +510,7 @@ TEST_F(Textures, BothMipmapBuildersMakeEveryLevel) {
 
 TEST_F(Textures, TexturedSlabShowsItsImage) {
   write_image("halves.png", 64, 64, FIF_PNG, {0, 0, 255}, {255, 0, 0});
-  std::vector<VUnit> list;
+  VUnitList list;
   list.push_back(slab({-10, 10, 0}, {20, 20, 1}, {1, 1, 1, 1}));
   list[0].texture = get_texture("halves.png");
   list[0].single_sided = 1;  // the far face from inside, as the table maps it
@@ -533,11 +533,11 @@ class Runs : public GL {
  protected:
   void TearDown() override { allow_runs(true); }
 
-  static std::vector<VUnit> mixed_scene(unsigned seed, unsigned texture) {
+  static VUnitList mixed_scene(unsigned seed, unsigned texture) {
     std::mt19937 rng(seed);
     auto between = [&](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(rng() % 1000) / 1000.0f; };
     const Vec4 palette[3] = {{1, 1, 1, 1}, {0.3f, 0.6f, 1, 1}, {1, 0.5f, 0.2f, 1}};
-    std::vector<VUnit> list;
+    VUnitList list;
     for (int i = 0; i < 160; ++i) {
       const Vec4 colour = i % 9 == 4 ? Vec4{0.8f, 0.2f, 0.2f, 0.5f} : palette[(i / 12) % 3];
       VUnit v = slab({between(-45, 35), between(-25, 35), between(-60, 42)},
@@ -553,7 +553,7 @@ class Runs : public GL {
     return list;
   }
 
-  static std::vector<unsigned char> drawn(std::vector<VUnit>& list, bool runs) {
+  static std::vector<unsigned char> drawn(VUnitList& list, bool runs) {
     allow_runs(runs);
     draw_list_frame(view_, list, false, nullptr);
     return frame();
@@ -568,7 +568,7 @@ TEST_F(Runs, DrawTheSamePictureAsSlabsDrawnAlone) {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   for (unsigned seed : {1u, 2u, 3u}) {
-    std::vector<VUnit> list = mixed_scene(seed, texture);
+    VUnitList list = mixed_scene(seed, texture);
     const struct {
       Vec3 move, turn;
     } views[] = {{{0, 0, 0}, {0, 0, 0}}, {{6, -4, 10}, {10, 25, 0}}, {{-10, 8, -30}, {-15, -40, 5}}};
@@ -602,7 +602,7 @@ TEST_F(Runs, DrawTheSamePictureAsSlabsDrawnAlone) {
 }
 
 TEST_F(Runs, AlikeNeighboursShareBuffersUntilOneChanges) {
-  std::vector<VUnit> list;
+  VUnitList list;
   for (int i = 0; i < 100; ++i) list.push_back(slab({-40.0f + 0.8f * i, 5, -20}, {0.6f, 4, 3}, {1, 1, 1, 1}));
   const int before = live_vertex_buffers();
   const long builds = mesh_builds();
@@ -641,7 +641,7 @@ TEST_F(Runs, GoWithTheScenes) {
 // draws leave: off after a two-sided slab, on with back faces culled after a single-sided one.
 TEST_F(Runs, LeaveCullingAsTheLastSlabDrawnAloneWould) {
   for (float last : {0.0f, 1.0f, 0.5f}) {
-    std::vector<VUnit> list;
+    VUnitList list;
     for (int i = 0; i < 5; ++i) list.push_back(slab({-20.0f + 8 * i, 5, -20}, {6, 6, 6}, {1, 1, 1, 1}));
     list.back().single_sided = last;
     for (bool runs : {false, true}) {

@@ -53,7 +53,7 @@ class SceneFromScripts : public testing::Test {
   }
 
   // Runs the script, which leaves its root cell in `root`, and rebuilds the scene from it.
-  std::vector<VUnit>& build(const std::string& script) {
+  VUnitList& build(const std::string& script) {
     EXPECT_EQ(PyRun_SimpleString(script.c_str()), 0) << script;
     lookup_scene_dimensions();
     rebuild_scene(named("root"));

@@ -100,7 +100,7 @@ class Text : public testing::Test {
   }
 
   // A container followed by the texts that flow into it, laid out in order.
-  static std::vector<VUnit>& flow(Vec3 container, const std::vector<VUnit>& texts) {
+  static VUnitList& flow(Vec3 container, const VUnitList& texts) {
     auto& scene = scenes().new_scene;
     scene.clear();
     VUnit c;
@@ -493,7 +493,7 @@ TEST_F(Text, ASworphKeepsOnlyTheTextMeshesThatWouldComeOutTheSame) {
     }
     c.change(scene[1]);
     for (int i = 0; i < 2; ++i) lay_out(i);
-    std::vector<VUnit>& records = scenes().transitions;
+    VUnitList& records = scenes().transitions;
     records.assign(1, VUnit{});
     records[0].from_unit = &scene[0];
     records[0].to_unit = &scene[1];
@@ -531,13 +531,13 @@ TEST_F(Text, ARebuiltSceneTakesOverOnlyTheTextMeshesThatStayTheSame) {
     translate(v.matrix, {x, 0, 0});
     return v;
   };
-  std::vector<VUnit> shown = {unit("stays", 0), unit("typed", 0), unit("moves", 0), unit("first", 0), unit("second", 0)};
+  VUnitList shown = {unit("stays", 0), unit("typed", 0), unit("moves", 0), unit("first", 0), unit("second", 0)};
   for (std::size_t i = 0; i < shown.size(); ++i) shown[i].index = static_cast<int>(i);
   draw_list_frame(view_, shown, false, nullptr);
   std::vector<const VertexBuffer*> before;
   for (const VUnit& v : shown) before.push_back(v.buffers[positions]);
   // The last two change places: equal texts, but each at the other's index.
-  std::vector<VUnit> fresh = {unit("stays", 0), unit("typed!", 0), unit("moves", 3), unit("second", 0), unit("first", 0)};
+  VUnitList fresh = {unit("stays", 0), unit("typed!", 0), unit("moves", 3), unit("second", 0), unit("first", 0)};
   for (std::size_t i = 0; i < fresh.size(); ++i) fresh[i].index = static_cast<int>(i);
   adopt_text_meshes(shown, fresh);
   EXPECT_EQ(fresh[0].buffers[positions].get(), before[0]);
@@ -562,7 +562,7 @@ TEST_F(Text, ATakenMeshCarriesItsNewIndex) {
   VUnit from = text_unit("index", sans_, {0, 0, 0}, {4, 6});
   from.extent = {width_of(sans_, "index", 4), 6, 0};
   from.index = 2;
-  std::vector<VUnit> list = {from};
+  VUnitList list = {from};
   draw_list_frame(view_, list, false, nullptr);
   VUnit other = list[0];
   other.font_size = {4, 7};
@@ -770,7 +770,7 @@ TEST_F(Text, PaddingStaysBoundedOnHugeWidthsAndKeepsItsShapeOnOrdinaryOnes) {
 class TextPixels : public Text {
  protected:
   // A white slab at world (x, y) (its top-left front corner; y up) with texts flowing in.
-  static std::vector<VUnit>& slab_with(Vec3 at, Vec3 size, const std::vector<VUnit>& texts, int deformation = 0,
+  static VUnitList& slab_with(Vec3 at, Vec3 size, const VUnitList& texts, int deformation = 0,
                                        Vec4 colour = {1, 1, 1, 1}) {
     auto& scene = flow(size, texts);
     scene[0].translate = {at.x, -at.y, at.z};
@@ -788,7 +788,7 @@ class TextPixels : public Text {
     return v;
   }
 
-  static void draw(std::vector<VUnit>& scene) {
+  static void draw(VUnitList& scene) {
     clip_ = {0, 0, window_w - 1, window_h - 1};
     draw_list_frame(view_, scene, false, nullptr);
     glGetDoublev(GL_MODELVIEW_MATRIX, model_);
@@ -973,7 +973,7 @@ TEST_F(TextPixels, TextOnASpheroidLeavesTheStraightLine) {
 }
 
 TEST_F(TextPixels, LargeRedSpheroidReadsRedAtItsCentre) {
-  std::vector<VUnit> scene(1);
+  VUnitList scene(1);
   VUnit& s = scene[0];
   s.shape_type = shape_slab;
   s.deformation = 1;
