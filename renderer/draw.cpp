@@ -56,15 +56,41 @@ void draw_point_shape(VUnit& v, float t) {
   glDrawArrays(mode, 0, static_cast<GLsizei>(p.size / 12));
 }
 
-void draw_tetroid(const View& view, VUnit& v, bool picking, bool is_pick_target) {
+bool text_culling = true;
+
+// Whether the box lies wholly on the far side of one plane of the view volume of `clip`
+// (projection times model view), each side plane moved out by `margin` of the window's half
+// extent and the near and far planes by a thousandth: then nothing of it can reach a pixel.
+bool outside_view(const Mat4& clip, const MeshBuffers& b, Vec2 margin) {
+  int out_of_all = 0x3F;
+  for (int k = 0; k < 8 && out_of_all; ++k) {
+    const float p[3] = {k & 1 ? b.high[0] : b.low[0], k & 2 ? b.high[1] : b.low[1], k & 4 ? b.high[2] : b.low[2]};
+    float c[4];
+    for (int r = 0; r < 4; ++r) c[r] = clip[r] * p[0] + clip[4 + r] * p[1] + clip[8 + r] * p[2] + clip[12 + r];
+    const float w = c[3], wx = (1 + margin.x) * w, wy = (1 + margin.y) * w, wz = 1.001f * w;
+    out_of_all &= (c[0] < -wx) | (c[0] > wx) << 1 | (c[1] < -wy) << 2 | (c[1] > wy) << 3 | (c[2] < -wz) << 4 |
+                  (c[2] > wz) << 5;
+  }
+  return out_of_all != 0;
+}
+
+// `clip`: the view volume of a normal frame, outside which text need not be drawn; null when
+// picking.
+void draw_tetroid(const View& view, VUnit& v, bool picking, bool is_pick_target, const Mat4* clip) {
   if (!v.buffers[positions]) build_text_mesh(v);
-  if (picking) draw_text_for_picking(v, is_pick_target);
-  else draw_text(v, view.focus, view.focus_index);
+  if (picking) {
+    draw_text_for_picking(v, is_pick_target);
+    return;
+  }
+  // Eight window pixels of margin: the caret's two-pixel line may stand out of its cells.
+  const Vec2 margin{16.0f / static_cast<float>(view.width), 16.0f / static_cast<float>(view.height)};
+  if (clip && v.buffers.boxed && outside_view(*clip, v.buffers, margin)) return;
+  draw_text(v, view.focus, view.focus_index);
 }
 
 // `runs`: the opaque pass may draw runs of alike slabs (renderer/slab_runs.h).
 void draw_pass(const View& view, VUnitList& list, int pass, bool picking, const VUnit* pick_target,
-               float t, bool runs) {
+               float t, bool runs, const Mat4* clip) {
   for (std::size_t k = 0; k < list.size(); ++k) {
     VUnit& v = list[k];
     if (v.shape_type == shape_none || drawn_opaque(v) != (pass == 0)) continue;
@@ -96,7 +122,7 @@ void draw_pass(const View& view, VUnitList& list, int pass, bool picking, const 
     if (t != 1 && !text_mesh_current(v)) v.buffers.free();
     switch (v.shape_type) {
       case shape_slab: draw_slab(v); break;
-      case shape_tetroid: draw_tetroid(view, v, picking, pick_target == &v); break;
+      case shape_tetroid: draw_tetroid(view, v, picking, pick_target == &v, clip); break;
       case shape_trianglestrip:
       case shape_polygon:
       case shape_line: draw_point_shape(v, t); break;
@@ -222,11 +248,21 @@ void draw_list_frame(const View& view, VUnitList& list, bool picking, const VUni
   const bool runs = t == 1 && polygon_mode == GL_FILL;
   if (t != 1) free_runs();
   if (runs) prepare_runs(list);
-  draw_pass(view, list, 0, picking, pick_target, t, runs);
+  Mat4 clip{};
+  if (!picking) {
+    Mat4 projection, model_view;
+    glGetFloatv(GL_PROJECTION_MATRIX, projection.data());
+    glGetFloatv(GL_MODELVIEW_MATRIX, model_view.data());
+    clip = multiply(projection, model_view);
+  }
+  const Mat4* view_volume = picking || !text_culling ? nullptr : &clip;
+  draw_pass(view, list, 0, picking, pick_target, t, runs, view_volume);
   if (!picking) glDepthMask(GL_FALSE);
-  draw_pass(view, list, 1, picking, pick_target, t, false);
+  draw_pass(view, list, 1, picking, pick_target, t, false, view_volume);
   if (!picking) glDepthMask(GL_TRUE);
 }
+
+void allow_text_culling(bool allowed) { text_culling = allowed; }
 
 void draw_frame(const View& view, bool picking) {
   draw_list_frame(view, draw_list(), picking, picking ? view.pick_target : nullptr);

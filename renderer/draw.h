@@ -15,6 +15,9 @@ struct VUnit;
 // translucent vunits of `list` into `view`. In picking mode only `pick_target` is drawn when it
 // is set. The prompt bar is drawn by draw_frame, after the passes.
 void draw_list_frame(const View& view, VUnitList& list, bool picking, const VUnit* pick_target);
+// Lets frames leave out text that lies wholly outside the view, or draw all of it (false), to
+// compare the two.
+void allow_text_culling(bool allowed);
 // Whether v is drawn in the opaque pass: alpha exactly 1, or a transition record above 0.5
 // whose to unit or from unit has alpha exactly 1.
 bool drawn_opaque(const VUnit& v);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -247,6 +248,16 @@ void build_text_mesh(VUnit& v) {
   v.buffers[caret_segments] = create_vertex_buffer(GL_ARRAY_BUFFER_ARB, m.cells.data(), bytes(m.cells));
   v.buffers[spare] = create_vertex_buffer(GL_ELEMENT_ARRAY_BUFFER_ARB, m.cell_indices.data(), bytes(m.cell_indices));
   text_mesh_source(v, v.buffers.source);
+  MeshBuffers& b = v.buffers;
+  b.boxed = !m.glyphs.empty() || !m.cells.empty();
+  b.low.fill(std::numeric_limits<float>::infinity());
+  b.high.fill(-std::numeric_limits<float>::infinity());
+  for (auto vertices : {m.glyphs, m.cells})
+    for (const TextVertex& t : vertices)
+      for (int i = 0; i < 3; ++i) {
+        b.low[i] = std::min(b.low[i], t.position[i]);
+        b.high[i] = std::max(b.high[i], t.position[i]);
+      }
   count_mesh_build();
 }
 

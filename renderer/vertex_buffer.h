@@ -76,6 +76,9 @@ struct MeshBuffers {
   RunPlace run;
   // What the mesh was made from, for a mesh kept while that stays the same; empty otherwise.
   std::string source;
+  // The box of every vertex in world space, for meshes that give it (boxed).
+  std::array<float, 3> low{}, high{};
+  bool boxed = false;
 
   MeshBuffers() = default;
   MeshBuffers(const MeshBuffers&) {}
@@ -92,6 +95,7 @@ struct MeshBuffers {
     for (auto& b : slot) b.reset();
     run = {};
     source.clear();
+    boxed = false;
   }
 };
 

@@ -939,6 +939,51 @@ TEST_F(TextPixels, CellsShowFromTheirFirstStepOfAlpha) {
   EXPECT_GT(brightest(0.5f), 60);
 }
 
+// Text is left out of a frame only when nothing of it can reach the window: a block that reaches
+// in by a sliver from any side shows that sliver as it does when all text is drawn.
+TEST_F(TextPixels, TextReachingIntoTheWindowFromAnySideShows) {
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += "MMMMMMMMMM ";
+  struct Case {
+    const char* side;
+    Vec3 at;  // the block's top-left corner: 60 wide, 14 lines of 3 high
+    int x0, y0, x1, y1;  // the window band (x right, y up) where its sliver shows
+  };
+  const Case cases[] = {
+      {"left", {-75, 5, 0}, 0, 0, 100, window_h},  // lines end short of the block's right edge
+      {"right", {26, 5, 0}, window_w - 8, 0, window_w, window_h},
+      {"top", {-10, 61, 0}, 0, window_h - 8, window_w, window_h},
+      {"bottom", {-10, -19, 0}, 0, 0, window_w, 8},
+      {"far off", {200, 5, 0}, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.side);
+    auto& scene = slab_with(c.at, {60, 0, 1}, {dark(words, 2.5f, 3, {0, 0, 1, 1})}, 0, {1, 1, 1, 0});
+    ASSERT_FLOAT_EQ(scene[0].extent.y, 42);
+    allow_text_culling(false);
+    draw(scene);
+    const auto all = image_;
+    allow_text_culling(true);
+    draw(scene);
+    EXPECT_EQ(image_, all);
+    int in_band_lit = 0, lit = 0;
+    for (int y = 0; y < window_h; ++y)
+      for (int x = 0; x < window_w; ++x) {
+        const bool in_band = x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1;
+        const bool shows = at(x, y) != std::array<int, 3>{0, 0, 0};
+        lit += shows;
+        in_band_lit += in_band && shows;
+      }
+    // Its blue glyphs lie on unseen cells of an unseen slab: all that shows is in the band.
+    if (c.x1 > c.x0) {
+      EXPECT_GT(in_band_lit, 20);
+      EXPECT_EQ(in_band_lit, lit);
+    } else {
+      EXPECT_EQ(lit, 0);
+    }
+  }
+}
+
 TEST_F(TextPixels, ContainerExactlyOneLineHighShowsItsLine) {
   auto& scene = slab_with({-15, 10, 0}, {30, 3, 1}, {dark("one line", 2.5f, 3)});
   draw(scene);
