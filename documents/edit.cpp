@@ -32,18 +32,24 @@ void insert(Registry& r, Strand& s, int32_t p, const std::vector<Source>& source
   const bool direct = s.edl->position == s.edl->actions.size();
   // Reused from call to call: typing inserts one chunk per keystroke.
   static std::vector<Chunk*> chunks;
+  // Lengths as collected: a redo started by the first recording may cut a later chunk, and
+  // its action must still hold the whole of it.
+  static std::vector<int32_t> lengths;
   for (const Source& source : sources) {
     split(s, at);
     chunks.clear();
     if (!collect(r, source, chunks)) return;
-    for (Chunk* c : chunks) {
+    lengths.clear();
+    for (const Chunk* c : chunks) lengths.push_back(c->length());
+    for (std::size_t k = 0; k < chunks.size(); ++k) {
+      Chunk* c = chunks[k];
       Action a;
       a.kind = ActionKind::strand_content;
       a.strand = &s;
       a.permascroll = c->permascroll;
       a.position = static_cast<int32_t>(at);
       a.start = c->start;
-      a.length = c->length();
+      a.length = lengths[k];
       const int32_t recorded = a.length;
       // s is split at `at`: before the first chunk by the split above, before each next one
       // by the insert of the one before; a position past what the action holds is not.

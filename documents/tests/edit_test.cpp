@@ -211,6 +211,21 @@ TEST(Insert, NextSourceGoesAfterTheRecordedLengthWhenTheRedoCutsTheChunk) {
   expect_consistent(st.r);
 }
 
+// An insert of two chunks while the strand's text is undone: the redo that the first recording
+// starts with cuts the second chunk where the first goes in. The second action still holds the
+// whole chunk as it was collected, so the insert adds every byte of its source.
+TEST(Insert, AChunkCutByTheRedoBeforeItsActionGoesInWhole) {
+  Store st;
+  st.show({"abc", "def"});
+  ASSERT_NE(undo(st.e), nullptr);
+  ASSERT_NE(undo(st.e), nullptr);
+  ASSERT_EQ(value(st.s), "");
+  insert(st.r, st.s, 4, {span(st.p, 0, 6)});
+  // abcd|ef, abcdef put in at 4.
+  EXPECT_EQ(value(st.s), "abcdabcdefef");
+  expect_consistent(st.r);
+}
+
 TEST(Source, ReadingARangeSplitsAtBothEnds) {
   Store st;
   append(st.p, "abcdef");
