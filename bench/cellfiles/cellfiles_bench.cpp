@@ -9,9 +9,9 @@
 // file's ratios are shown beside them. An argument gives a smaller chain for a quick run.
 #include "cellstore/files/cellfiles.h"
 
+#include "bench/child_process.h"
 #include "bench/table_row.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -197,16 +197,10 @@ void loads(const char* what, const std::function<void()>& load, double floor, do
 }
 
 bool in_child(const std::function<void()>& f) {
-  std::fflush(stdout);
-  pid_t child = fork();
-  if (child == 0) {
-    f();
-    std::fflush(stdout);
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return !bench::figures_from_child(1, [&](double*) {
+           f();
+           return true;
+         }).empty();
 }
 
 }  // namespace

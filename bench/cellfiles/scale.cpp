@@ -1,7 +1,6 @@
 // The scale table's file input: loading a key/value file of one chain of N cells into a store
 // that has never held it, for N from 10,000 to 320,000. Each file is written by a child process
 // and loaded by another, so that every load meets a fresh store.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,7 +8,9 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "bench/child_process.h"
 #include "bench/table_row.h"
 #include "cellstore/files/cellfiles.h"
 
@@ -21,23 +22,11 @@ const std::string dim_name = "d.scalechain";
 
 // f's result from a child process; a negative number when the child fails.
 double in_child(const std::function<double()>& f) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  std::fflush(stdout);
-  const pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
-    const double r = f();
-    if (write(fds[1], &r, sizeof r) != sizeof r) _exit(1);
-    _exit(0);
-  }
-  close(fds[1]);
-  double r = -1;
-  if (read(fds[0], &r, sizeof r) != sizeof r) r = -1;
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? r : -1;
+  const std::vector<double> r = bench::figures_from_child(1, [&](double* out) {
+    *out = f();
+    return true;
+  });
+  return r.empty() ? -1 : r[0];
 }
 
 double save_chain(int n, const std::string& path) {
