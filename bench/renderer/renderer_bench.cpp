@@ -20,6 +20,7 @@
 
 #include "cellstore/cellstore.h"
 #include "bench/frames/still_scene.h"
+#include "bench/scene_cells.h"
 #include "bench/table_row.h"
 #include "renderer/geometry.h"
 #include "renderer/mesh_count.h"
@@ -43,18 +44,8 @@ double best_ns(int runs, const std::function<void()>& f) {
   return best;
 }
 
-Cell* dimension(const char* name) {
-  if (Cell* d = cellstore::find_dimension(name)) return d;
-  Cell* d = cellstore::create_dimension_cell(name);
-  cellstore::register_dimension(name, d);
-  return d;
-}
-
-void chain(Cell* c, Cell* dim, std::initializer_list<const char*> values) {
-  std::vector<cellstore::RankValue> v;
-  for (const char* text : values) v.push_back({nullptr, text});
-  cellstore::brek(c, dim, cellstore::Dir::pos, v);
-}
+using bench::dimension;
+using bench::chain;
 
 volatile double sink;
 

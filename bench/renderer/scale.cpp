@@ -14,6 +14,7 @@
 
 #include "bench/child_process.h"
 #include "bench/frames/still_scene.h"
+#include "bench/scene_cells.h"
 #include "bench/table_row.h"
 #include "cellstore/cellstore.h"
 #include "renderer/geometry.h"
@@ -26,18 +27,8 @@ using cellstore::Cell;
 
 namespace {
 
-Cell* dimension(const char* name) {
-  if (Cell* d = cellstore::find_dimension(name)) return d;
-  Cell* d = cellstore::create_dimension_cell(name);
-  cellstore::register_dimension(name, d);
-  return d;
-}
-
-void chain(Cell* c, Cell* dim, std::initializer_list<const char*> values) {
-  std::vector<cellstore::RankValue> v;
-  for (const char* text : values) v.push_back({nullptr, text});
-  cellstore::brek(c, dim, cellstore::Dir::pos, v);
-}
+using bench::dimension;
+using bench::chain;
 
 // N slabs below a root of their own slice; the root.
 Cell* scene_of(int n) {

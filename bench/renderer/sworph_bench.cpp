@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/frames/still_scene.h"
+#include "bench/scene_cells.h"
 #include "bench/table_row.h"
 #include "cellstore/cellstore.h"
 #include "renderer/fonts.h"
@@ -51,13 +53,7 @@ double best_ns(int runs, const std::function<void()>& f) {
   return best;
 }
 
-Cell* dimension(const char* name) {
-  if (Cell* d = cellstore::find_dimension(name)) return d;
-  Cell* d = cellstore::create_dimension_cell(name);
-  cellstore::register_dimension(name, d);
-  return d;
-}
-
+using bench::dimension;
 Cell* chain(Cell* c, const char* dim, std::vector<cellstore::RankValue> values) {
   return cellstore::brek(c, dimension(dim), cellstore::Dir::pos, values);
 }
@@ -164,16 +160,8 @@ void pick_figures() {
 
 int main() {
   constexpr int slabs = 1000, spheroids = 100, texts = 50, text_length = 500, frames = 20;
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::printf("sworph frame: no display (%s); run under xvfb-run\n", SDL_GetError());
-    return 0;
-  }
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-  SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 800, 600, SDL_WINDOW_OPENGL);
-  SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-  if (!context || glewInit() != GLEW_OK) {
-    std::printf("sworph frame: no OpenGL context\n");
+  if (!bench::open_gl_window()) {
+    std::printf("sworph frame: no OpenGL window (%s); run under xvfb-run\n", SDL_GetError());
     return 0;
   }
   // The meshes as a driver without buffer objects keeps them: the CPU's share of the frame.
@@ -240,7 +228,5 @@ int main() {
   pick_figures();
   destroy_scenes();
   destroy_fonts();
-  SDL_GL_DeleteContext(context);
-  SDL_DestroyWindow(window);
   SDL_Quit();
 }

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/frames/still_scene.h"
+#include "bench/scene_cells.h"
 #include "bench/table_row.h"
 #include "cellstore/cellstore.h"
 #include "renderer/draw.h"
@@ -160,18 +162,8 @@ void layout_figures(GLFont* font) {
                    2.2);
 }
 
-Cell* dimension(const char* name) {
-  if (Cell* d = cellstore::find_dimension(name)) return d;
-  Cell* d = cellstore::create_dimension_cell(name);
-  cellstore::register_dimension(name, d);
-  return d;
-}
-
-void chain(Cell* c, Cell* dim, std::initializer_list<const char*> values) {
-  std::vector<cellstore::RankValue> v;
-  for (const char* text : values) v.push_back({nullptr, text});
-  cellstore::brek(c, dim, cellstore::Dir::pos, v);
-}
+using bench::dimension;
+using bench::chain;
 
 // A top-level list of n cells: slabs, or tetroids with a short text each.
 Cell* scene_of(int n, bool texts, const char* slice) {
@@ -242,19 +234,10 @@ void still_frame_figures(GLFont* font) {
 }  // namespace
 
 int main() {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::printf("text: no display (%s); run under xvfb-run\n", SDL_GetError());
+  if (!bench::open_gl_window()) {
+    std::printf("text: no OpenGL window (%s); run under xvfb-run\n", SDL_GetError());
     return 0;
   }
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-  SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 800, 600, SDL_WINDOW_OPENGL);
-  SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-  if (!context || glewInit() != GLEW_OK) {
-    std::printf("text: no OpenGL context\n");
-    return 0;
-  }
-  glViewport(0, 0, 800, 600);
   camera_home();
   enter_system_faces(font_table(), system_faces());
   GLFont* font = get_font("DejaVu Sans");
@@ -263,7 +246,5 @@ int main() {
   rebuild_figures();
   still_frame_figures(font);
   destroy_fonts();
-  SDL_GL_DeleteContext(context);
-  SDL_DestroyWindow(window);
   SDL_Quit();
 }
