@@ -1,6 +1,11 @@
-// A growable array whose elements never move: storage comes in fixed chunks of about 16 KB, so
+// A growable array whose elements never move: storage comes in fixed chunks of about 64 KB, so
 // a pointer to an element stays valid until the array is cleared, and growing copies nothing.
+// The first chunk fills page by page, so a small array touches little; an array that needed a
+// second one is growing, and has each further chunk backed at once (prefault.h). Large chunks
+// keep the allocations and those calls few per element.
 #pragma once
+
+#include "cellstore/prefault.h"
 
 #include <bit>
 #include <cstddef>
@@ -13,7 +18,7 @@ namespace cellstore {
 
 template <class T>
 class ChunkedArray {
-  static constexpr std::size_t per_chunk = std::bit_floor(sizeof(T) < 16384 ? 16384 / sizeof(T) : std::size_t{1});
+  static constexpr std::size_t per_chunk = std::bit_floor(sizeof(T) < 65536 ? 65536 / sizeof(T) : std::size_t{1});
   static constexpr unsigned shift = std::countr_zero(per_chunk);
   static constexpr std::size_t mask = per_chunk - 1;
 
@@ -97,6 +102,7 @@ private:
       std::allocator<T>().deallocate(chunk, per_chunk);
       throw;
     }
+    if (chunks_.size() > 1) prefault(chunk, sizeof(T) * per_chunk);
     next_ = chunk;
     end_ = chunk + per_chunk;
   }

@@ -1,8 +1,11 @@
 // The append-only text of a slice's change log. A stored text never moves and growing copies
 // nothing: texts go into chunks (small at first, up to 64 KB), a text never straddles two chunks,
-// and a text longer than a chunk gets a block of its own. An offset names a chunk's slot (its
-// high bits) and a byte in it; offsets fit 32 bits for up to 4 GB of text.
+// and a text longer than a chunk gets a block of its own; every block after the first is backed
+// at once (prefault.h). An offset names a chunk's slot (its high bits) and a byte in it; offsets
+// fit 32 bits for up to 4 GB of text.
 #pragma once
+
+#include "cellstore/prefault.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -79,6 +82,7 @@ private:
     std::size_t size = std::max<std::size_t>(text.size(), std::min(slot_bytes, chunk_size_ * 4));
     chunk_size_ = std::max(chunk_size_, std::min(slot_bytes, chunk_size_ * 4));
     std::unique_ptr<char[]>& chunk = blocks_.emplace_back(new char[size]);
+    if (blocks_.size() > 1) prefault(chunk.get(), size);
     if (current_ < slots_.size()) slots_[current_].written = next_;
     slots_.push_back(Slot{chunk.get(), chunk.get()});
     current_ = slot;

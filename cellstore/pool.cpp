@@ -1,5 +1,7 @@
 #include "cellstore/pool.h"
 
+#include "cellstore/prefault.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -24,6 +26,7 @@ void Pool::refill() {
   }
   char* chunk = static_cast<char*>(std::malloc(stride_ * chunk_records));
   if (!chunk) throw std::bad_alloc();
+  if (!chunks_.empty()) prefault(chunk, stride_ * chunk_records);
   chunks_.push_back(chunk);
   next_ = chunk;
   end_ = chunk + stride_ * chunk_records;

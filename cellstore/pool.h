@@ -1,7 +1,8 @@
 // Fixed-size record pools for Cell, RankNode and Rank: one pool per record size in 4-byte words,
-// grown by chunks of 1024 records. Records are handed out from the end of the free list; given
-// back records wait on a second list that, sorted by address, becomes the free list when the
-// first runs empty, before a new chunk is carved.
+// grown by chunks of 1024 records, each after the first backed at once (prefault.h). Records are
+// handed out from the end of the free list; given back records wait on a second list that,
+// sorted by address, becomes the free list when the first runs empty, before a new chunk is
+// carved.
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cellstore/chunked_array.h"
+#include "cellstore/prefault.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -133,7 +134,10 @@ private:
   // each chain reversed first) and put in front of their new chain.
   [[gnu::noinline]] void grow() {
     Modulo bucket_of(prime_at_least(static_cast<uint32_t>(buckets_.size() * 2 + 1)));
-    std::vector<uint32_t> buckets(bucket_of.divisor(), none);
+    std::vector<uint32_t> buckets;  // filled at once: its pages are asked for at once
+    buckets.reserve(bucket_of.divisor());
+    prefault(buckets.data(), bucket_of.divisor() * sizeof(uint32_t));
+    buckets.assign(bucket_of.divisor(), none);
     for (std::size_t old = buckets_.size(); old-- > 0;) {
       uint32_t first = buckets_[old];
       if (first == none) continue;

@@ -1,9 +1,13 @@
 // The storage under the records: the bucket reduction, table order across rehashes, chunked
-// arrays, a cell's position list and the order in which pools hand records out again.
+// arrays, a cell's position list, the order in which pools hand records out again, and pages
+// asked for ahead.
 #include "cellstore/pool.h"
+#include "cellstore/prefault.h"
 #include "cellstore/tests/helpers.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <random>
@@ -81,12 +85,12 @@ TEST(HashTable, ListingOrderFollowsEveryRehash) {
 TEST(ChunkedArray, ElementsStayWhereTheyWereAcrossChunks) {
   ChunkedArray<LogRecord> a;
   std::vector<const LogRecord*> where;
-  for (uint32_t i = 0; i < 5000; ++i) {  // 512 records a chunk
+  for (uint32_t i = 0; i < 20000; ++i) {  // 2048 records a chunk
     LogRecord r;
     r.text_offset = i;
     where.push_back(&a.emplace_back(r));
   }
-  ASSERT_EQ(a.size(), 5000u);
+  ASSERT_EQ(a.size(), 20000u);
   uint32_t i = 0;
   for (const LogRecord& r : a) {
     ASSERT_EQ(&r, where[i]);
@@ -94,7 +98,7 @@ TEST(ChunkedArray, ElementsStayWhereTheyWereAcrossChunks) {
     ASSERT_EQ(&a[i], where[i]);
     ++i;
   }
-  EXPECT_EQ(i, 5000u);
+  EXPECT_EQ(i, 20000u);
   EXPECT_EQ(&a.back(), where.back());
   a.clear();
   EXPECT_TRUE(a.empty());
@@ -107,8 +111,8 @@ TEST(ChunkedArray, DestroysWhatItHolds) {
   auto counter = std::make_shared<int>(0);
   {
     ChunkedArray<std::shared_ptr<int>> a;
-    for (int i = 0; i < 3000; ++i) a.emplace_back(counter);
-    EXPECT_EQ(counter.use_count(), 3001);
+    for (int i = 0; i < 10000; ++i) a.emplace_back(counter);  // 4096 a chunk
+    EXPECT_EQ(counter.use_count(), 10001);
     a.clear();
     EXPECT_EQ(counter.use_count(), 1);
     for (int i = 0; i < 10; ++i) a.emplace_back(counter);
@@ -119,12 +123,12 @@ TEST(ChunkedArray, DestroysWhatItHolds) {
 TEST(ChangeLog, UndoAndRedoHandOutTheStoredRecordsPastManyChunks) {
   World w = world();
   Slice* s = w.slice("long log");
-  for (int i = 0; i < 1500; ++i) create_cell(s, -1, "v");  // 3000 records
-  ASSERT_EQ(s->log.size(), 3000u);
+  for (int i = 0; i < 5000; ++i) create_cell(s, -1, "v");  // 10000 records
+  ASSERT_EQ(s->log.size(), 10000u);
   for (std::size_t i = s->log.size(); i-- > 0;) ASSERT_EQ(undo(s), &s->log[i]);
   EXPECT_EQ(find_cell(s, 1), nullptr);
   for (std::size_t i = 0; i < s->log.size(); ++i) ASSERT_EQ(redo(s), &s->log[i]);
-  EXPECT_EQ(find_cell(s, 1500)->value, "v");
+  EXPECT_EQ(find_cell(s, 5000)->value, "v");
 }
 
 TEST(Positions, StayInDimensionOrderAsTheyGrowAndShrink) {
@@ -314,6 +318,25 @@ TEST(Pools, GivenBackRecordsGoOutAgainFromTheHighestAddress) {
     void* fresh = pool.take();  // both lists empty: a new chunk
     EXPECT_EQ(std::find(taken.begin(), taken.end(), fresh), taken.end()) << order;
   }
+}
+
+// Asking for pages ahead covers the whole pages around a block, which other data may share:
+// none of it changes, and the block's pages are resident afterwards.
+TEST(Prefault, BacksTheBlockAndLeavesEveryByteAsItWas) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t bytes = 16 * page;
+  void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  auto* at = static_cast<unsigned char*>(mapped);
+  for (std::size_t i = 0; i < page; ++i) at[i] = static_cast<unsigned char>(i * 7 + 1);  // page 0 only
+  const std::size_t begin = page / 2, length = 10 * page;  // pages 0 to 10, neither end on a boundary
+  prefault(at + begin, length);
+  std::vector<unsigned char> resident(bytes / page);
+  ASSERT_EQ(mincore(at, bytes, resident.data()), 0);
+  for (std::size_t p = 0; p < resident.size(); ++p) EXPECT_EQ(resident[p] & 1, p <= 10 ? 1 : 0) << "page " << p;
+  for (std::size_t i = 0; i < page; ++i) ASSERT_EQ(at[i], static_cast<unsigned char>(i * 7 + 1)) << i;
+  for (std::size_t i = page; i < bytes; ++i) ASSERT_EQ(at[i], 0) << i;
+  munmap(mapped, bytes);
 }
 
 TEST(Values, SettingACellToItsOwnValueKeepsIt) {
