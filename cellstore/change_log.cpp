@@ -79,17 +79,12 @@ bool redo_undone(Slice* slice) {
 
 namespace {
 
-// The record joins the end of the history, after whatever was undone is redone, and takes its
-// references.
-[[gnu::always_inline]] inline LogRecord& append_record(Slice* slice, const LogRecord& record) {
-  settle(slice);
-  LogRecord& r = slice->log.emplace_back(record);
+[[gnu::always_inline]] inline void take_references(const LogRecord& r) {
   if (names_cell(r)) ++r.first.cell->refs;
   if (names_nodes(r)) {
     ++r.first.node->log_refs;
     ++r.second.node->log_refs;
   }
-  return r;
 }
 
 [[gnu::always_inline]] inline void count_applied(Slice* slice, const LogRecord& r) {
@@ -99,18 +94,24 @@ namespace {
 
 }  // namespace
 
-void log(Slice* slice, const LogRecord& record) {
-  // Every caller logs in a checked slice or in a cell's own slice, which every cell has.
-  if (NEVER(!slice)) return;
-  LogRecord& r = append_record(slice, record);
+void commit_record(Slice* slice, LogRecord& r) {
+  take_references(r);
   apply(slice, r, false);
   count_applied(slice, r);
 }
 
-void log_edit(Slice* slice, const LogRecord& record, std::string_view text) {
-  LogRecord& r = append_record(slice, record);
+void commit_edit(Slice* slice, LogRecord& r, std::string_view text) {
+  take_references(r);
   insert_text(r, text);
   count_applied(slice, r);
+}
+
+void log(Slice* slice, const LogRecord& record) {
+  // Every caller logs in a checked slice or in a cell's own slice, which every cell has.
+  if (NEVER(!slice)) return;
+  LogRecord& r = open_record(slice);
+  r = record;
+  commit_record(slice, r);
 }
 
 const LogRecord* undo(Slice* slice) {

@@ -32,9 +32,20 @@ RankNode* follow_last(RankNode* node);
 // The node's child in its own slice (always its last child), or null.
 RankNode* own_slice_child(const RankNode* node);
 
-// Logs an edit record (direction 0) as `log` does, where `text` is its text, already in the log
+// Logging in two steps, the record filled in place between them: `open_record` redoes what was
+// undone and appends a mark record, `commit_record` takes the filled record's references,
+// applies it and counts it, as `log` does; nothing else is logged in the slice between the two.
+// A record copied from one just written elsewhere is read wider than it was written, and the
+// read waits for the writes to reach the cache: on the paths that log for every cell, that wait
+// was a large part of making one.
+inline LogRecord& open_record(Slice* slice) {
+  settle(slice);
+  return slice->log.emplace_back();
+}
+void commit_record(Slice* slice, LogRecord& record);
+// As commit_record for an edit record (direction 0) whose text is `text`, already in the log
 // text and not part of the value it goes into: the value takes it without looking it up there.
-void log_edit(Slice* slice, const LogRecord& record, std::string_view text);
+void commit_edit(Slice* slice, LogRecord& record, std::string_view text);
 
 // Record makers: log the record in the slice of the cell whose node moves.
 void log_link(RankNode* parent, RankNode* child);

@@ -14,12 +14,13 @@ RankNode* child_in_slice(const RankNode* p, const Slice* slice) {
 }
 
 void log_nodes(RecordKind kind, uint16_t direction, RankNode* first, RankNode* second) {
-  LogRecord r;
+  Slice* slice = slice_of(kind == RecordKind::link ? second : first);
+  LogRecord& r = open_record(slice);
   r.kind = kind;
   r.direction = direction;
   r.first.node = first;
   r.second.node = second;
-  log(slice_of(kind == RecordKind::link ? second : first), r);
+  commit_record(slice, r);
 }
 
 // The cell a value argument names, or a new cell of `slice` holding its text.

@@ -48,29 +48,26 @@ Record* create_named(Table& table, const std::string& name, Init&& init) {
 // Logs, in the head's slice (nothing undone there), the removal of the head's value and the
 // insertion of `text`: both records even when the text is the old value, none for an empty one.
 void log_value(Slice* slice, Cell* head, std::string_view text) {
-  // Both texts go to the log text before either record is applied: `text` may be a view of the
-  // value that the unedit removes.
-  auto edit = [&](uint16_t direction, std::string_view t) {
-    LogRecord r;
+  auto edit = [&](uint16_t direction, uint32_t text_offset, std::size_t length) -> LogRecord& {
+    LogRecord& r = open_record(slice);
     r.kind = RecordKind::edit;
     r.direction = direction;
-    r.text_offset = slice->log_text.append(t);
+    r.text_offset = text_offset;
     r.first.cell = head;
-    r.second.edit = {0, static_cast<uint32_t>(t.size())};
+    r.second.edit = {0, static_cast<uint32_t>(length)};
     return r;
   };
   if (head->value.empty()) {
-    if (!text.empty()) log_edit(slice, edit(0, text), text);
+    if (!text.empty()) commit_edit(slice, edit(0, slice->log_text.append(text), text.size()), text);
     return;
   }
-  LogRecord unedit = edit(1, head->value);
-  if (text.empty()) {
-    log(slice, unedit);
-    return;
-  }
-  LogRecord insert = edit(0, text);
-  log(slice, unedit);
-  log(slice, insert);
+  // Both texts go to the log text before either record is applied: `text` may be a view of the
+  // value that the unedit removes.
+  const std::size_t old_length = head->value.size();
+  const uint32_t old_text = slice->log_text.append(head->value);
+  const uint32_t new_text = text.empty() ? 0 : slice->log_text.append(text);
+  commit_record(slice, edit(1, old_text, old_length));
+  if (!text.empty()) commit_record(slice, edit(0, new_text, text.size()));
 }
 
 }  // namespace
@@ -184,10 +181,10 @@ Cell* create_cell(Slice* slice, int32_t id, std::string_view value) {
       made);
   if (!made && !c->destroyed) return c;
   if (id > slice->last_id) slice->last_id = id;
-  LogRecord r;
+  LogRecord& r = open_record(slice);
   r.kind = RecordKind::create;
   r.first.cell = c;
-  log(slice, r);
+  commit_record(slice, r);
   // Without a clone position the cell is its own head, and its slice was settled above.
   if (c->clone_position) set_value(c, value);
   else log_value(slice, c, up_to_nul(value));
@@ -211,11 +208,11 @@ bool destroy_cell(Slice* slice, int32_t id) {
   for (Cell* d : dims) disconnect(c, d);
   disconnect(c, clone_dimension());
   set_value(c, {});
-  LogRecord r;
+  LogRecord& r = open_record(slice);
   r.kind = RecordKind::create;
   r.direction = 1;
   r.first.cell = c;
-  log(slice, r);
+  commit_record(slice, r);
   return true;
 }
 
