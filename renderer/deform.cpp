@@ -4,9 +4,14 @@
 #include "renderer/geometry.h"
 
 namespace renderer {
+namespace {
+
+bool bends(int k) { return k == 1 || k == 2 || k == 5 || k == 6; }
+
+}  // namespace
 
 void deform(int k, Vec3& p, Vec3 s, Vec3& n) {
-  if (k != 1 && k != 2 && k != 5 && k != 6) return;
+  if (!bends(k)) return;
   Vec3 q = p - s * 0.5f;
   switch (k) {
     case 1:
@@ -28,6 +33,12 @@ void deform(int k, Vec3& p, Vec3 s, Vec3& n) {
     }
   }
   p = q + s * 0.5f;
+}
+
+bool blend_bends(int a, int b, float f) {
+  if (f == 0 || a == b) return bends(a);
+  if (f == 1) return bends(b);
+  return true;  // the mix of two points rounds, even of two unmoved ones
 }
 
 void deform_blended(int a, int b, float f, Vec3& p, Vec3 s, Vec3& n) {

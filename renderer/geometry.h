@@ -17,6 +17,8 @@ struct VUnit;
 void deform(int k, Vec3& p, Vec3 s, Vec3& n);
 // The mix (1 - f) A + f B of deforming with a and with b, for point and normal.
 void deform_blended(int a, int b, float f, Vec3& p, Vec3 s, Vec3& n);
+// False when deform_blended with these leaves every point and normal as it is.
+bool blend_bends(int a, int b, float f);
 
 // Subdivision counts of a slab of extent (w, h, d) and its vertex and quad counts.
 struct SlabCounts {

@@ -55,6 +55,10 @@ class Builder {
     gy_ = v.font_size.y / static_cast<float>(f.line_height);
     size_ = {v.parent_extent.x, -v.parent_extent.y, v.parent_extent.z};
     blended_ = v.target_deformation;
+    matrix_ = v.matrix;
+    bends_ = blend_bends(v.deformation, blended_, v.morph_fraction);
+    glyph_normal_ = transform_normal(matrix_, {0, 0, -1});
+    cell_normal_ = transform_normal(matrix_, {0, 0, 1});
     const float glyph[4] = {v.font_color.x, v.font_color.y, v.font_color.z, v.font_color.w},
                 cell[4] = {v.color.x, v.color.y, v.color.z, v.color.w};
     for (int i = 0; i < 4; ++i) {
@@ -98,14 +102,27 @@ class Builder {
     return table_[static_cast<unsigned char>(v_.text.c_str()[at])];
   }
 
-  TextVertex vertex(float x, float y, Vec3 normal, const std::uint8_t* colour, int character) const {
+  // `turned`: the normal moved by the matrix, which unbent text shares across its glyphs (and
+  // its cells), so that it is turned once per mesh.
+  void vertex(TextVertex& t, float x, float y, Vec3 normal, Vec3 turned, std::int16_t u, std::int16_t w,
+              const std::uint8_t* colour, int character) const {
     Vec3 p{x, y, 0};
-    deform_blended(v_.deformation, blended_, v_.morph_fraction, p, size_, normal);
-    p = transform_point(v_.matrix, p);
-    normal = transform_normal(v_.matrix, normal);
-    TextVertex t{{p.x, p.y, p.z}, {normal.x, normal.y, normal.z}, {0, 0},
-                 {colour[0], colour[1], colour[2], colour[3]}, static_cast<std::uint32_t>(v_.index), character};
-    return t;
+    if (bends_) {
+      deform_blended(v_.deformation, blended_, v_.morph_fraction, p, size_, normal);
+      turned = transform_normal(matrix_, normal);
+    }
+    p = transform_point(matrix_, p);
+    t.position[0] = p.x;
+    t.position[1] = p.y;
+    t.position[2] = p.z;
+    t.normal[0] = turned.x;
+    t.normal[1] = turned.y;
+    t.normal[2] = turned.z;
+    t.texcoord[0] = u;
+    t.texcoord[1] = w;
+    std::memcpy(t.colour, colour, sizeof t.colour);
+    t.vunit = static_cast<std::uint32_t>(v_.index);
+    t.character = character;
   }
 
   void glyph_quads(std::size_t position, std::size_t n, float x, float line_y) {
@@ -130,12 +147,8 @@ class Builder {
           std::int16_t u, t;
         } corners[4] = {{x1, bottom, u1, t1}, {x0, bottom, u0, t1}, {x0, top, u0, t0}, {x1, top, u1, t0}};
         const auto first = static_cast<std::uint16_t>(glyphs_);
-        for (const auto& c : corners) {
-          TextVertex t = vertex(c.x, c.y, {0, 0, -1}, glyph_colour_, character);
-          t.texcoord[0] = c.u;
-          t.texcoord[1] = c.t;
-          s_.glyphs[glyphs_++] = t;
-        }
+        for (const auto& c : corners)
+          vertex(s_.glyphs[glyphs_++], c.x, c.y, {0, 0, -1}, glyph_normal_, c.u, c.t, glyph_colour_, character);
         for (int i = 0; i < 4; ++i) s_.glyph_indices[glyph_indices_++] = static_cast<std::uint16_t>(first + i);
       }
       pen += g.advance * gx_;
@@ -148,8 +161,8 @@ class Builder {
       full_ = true;
       return false;
     }
-    s_.cells[cells_] = vertex(x, top, {0, 0, 1}, cell_colour_, character);
-    s_.cells[cells_ + 1] = vertex(x, bottom, {0, 0, 1}, cell_colour_, character);
+    vertex(s_.cells[cells_], x, top, {0, 0, 1}, cell_normal_, 0, 0, cell_colour_, character);
+    vertex(s_.cells[cells_ + 1], x, bottom, {0, 0, 1}, cell_normal_, 0, 0, cell_colour_, character);
     if (!first) {
       // The quad (p + 1, p, p + 2, p + 3) begun at its left pair's first vertex: the same face,
       // and the first and last vertex both carry the left character's index, so a flat-shaded
@@ -190,6 +203,9 @@ class Builder {
   float gx_ = 0, gy_ = 0;
   Vec3 size_;
   int blended_ = -1;
+  Mat4 matrix_{};
+  bool bends_ = false;
+  Vec3 glyph_normal_, cell_normal_;
   std::uint8_t glyph_colour_[4]{}, cell_colour_[4]{};
   std::size_t glyphs_ = 0, glyph_indices_ = 0, cells_ = 0, cell_indices_ = 0;
   bool full_ = false;
