@@ -266,14 +266,20 @@ void build_text_mesh(VUnit& v) {
   text_mesh_source(v, v.buffers.source);
   MeshBuffers& b = v.buffers;
   b.boxed = !m.glyphs.empty() || !m.cells.empty();
-  b.low.fill(std::numeric_limits<float>::infinity());
-  b.high.fill(-std::numeric_limits<float>::infinity());
+  // In locals, which stay in registers: the vunit's box could alias the vertices.
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  float lx = inf, ly = inf, lz = inf, hx = -inf, hy = -inf, hz = -inf;
   for (auto vertices : {m.glyphs, m.cells})
-    for (const TextVertex& t : vertices)
-      for (int i = 0; i < 3; ++i) {
-        b.low[i] = std::min(b.low[i], t.position[i]);
-        b.high[i] = std::max(b.high[i], t.position[i]);
-      }
+    for (const TextVertex& t : vertices) {
+      lx = std::min(lx, t.position[0]);
+      ly = std::min(ly, t.position[1]);
+      lz = std::min(lz, t.position[2]);
+      hx = std::max(hx, t.position[0]);
+      hy = std::max(hy, t.position[1]);
+      hz = std::max(hz, t.position[2]);
+    }
+  b.low = {lx, ly, lz};
+  b.high = {hx, hy, hz};
   count_mesh_build();
 }
 
