@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <unordered_map>
 
 #include "renderer/geometry.h"
@@ -206,6 +208,13 @@ const std::vector<std::uint16_t>& quad_indices(const SlabCounts& counts) {
   return fresh.indices;
 }
 
+// Float by float: a copy of the whole vector would go through memory.
+void put_floats(std::byte* at, Vec3 p) {
+  std::memcpy(at, &p.x, sizeof p.x);
+  std::memcpy(at + sizeof p.x, &p.y, sizeof p.y);
+  std::memcpy(at + 2 * sizeof p.x, &p.z, sizeof p.z);
+}
+
 // Where build_points puts a slab's points: room for the counts' vertices in each, texture
 // coordinates only when asked for.
 struct PointsOut {
@@ -352,31 +361,66 @@ void build_slab_geometry(const VUnit& v, bool textured, SlabMesh& out) { build_m
 
 namespace {
 
-// The mesh of a transition record before its matrix: during a sworph most records keep their
-// shape and only move, so it is bent once and only moved again each frame.
-struct LocalSlab {
-  Vec3 extent;
-  int deformation = 0, target_deformation = -1;
-  float morph_fraction = 0;
-  bool textured = false;
-  SlabMesh mesh;
+// What a slab's mesh before its matrix is made from, the fraction only where it blends, floats
+// by their bits.
+struct SlabShape {
+  std::uint32_t extent[3];
+  int deformation, target_deformation;
+  std::uint32_t morph_fraction;
+  bool textured;
 
-  bool fits(const VUnit& v, bool with_texture) const {
-    const bool blended = !(v.morph_fraction == 0 || v.target_deformation == -1 ||
-                           v.target_deformation == v.deformation);
-    return extent == v.extent && deformation == v.deformation && target_deformation == v.target_deformation &&
-           (!blended || morph_fraction == v.morph_fraction) && textured == with_texture;
-  }
+  SlabShape(const VUnit& v, bool with_texture)
+      : extent{std::bit_cast<std::uint32_t>(v.extent.x), std::bit_cast<std::uint32_t>(v.extent.y),
+               std::bit_cast<std::uint32_t>(v.extent.z)},
+        deformation(v.deformation),
+        target_deformation(v.target_deformation),
+        morph_fraction(v.morph_fraction == 0 || v.target_deformation == -1 || v.target_deformation == v.deformation
+                           ? 0
+                           : std::bit_cast<std::uint32_t>(v.morph_fraction)),
+        textured(with_texture) {}
+  auto operator<=>(const SlabShape&) const = default;
 };
 
-std::unordered_map<const VUnit*, LocalSlab>& local_slabs() {
-  static std::unordered_map<const VUnit*, LocalSlab> cache;
+// The meshes of transition records before their matrices: during a sworph most records keep
+// their shape and only move, so each is bent once and only moved again each frame. Records of
+// one shape share one mesh, which then stays in the cache while they are moved.
+struct LocalSlab {
+  SlabShape shape;
+  SlabMesh mesh;
+};
+struct LocalSlabs {
+  std::unordered_map<const VUnit*, std::shared_ptr<const LocalSlab>> of_record;
+  std::map<SlabShape, std::weak_ptr<const LocalSlab>> by_shape;  // a shape goes with its last record
+};
+
+LocalSlabs& local_slabs() {
+  static LocalSlabs cache;
   return cache;
+}
+
+const SlabMesh& local_slab(const VUnit& v, bool textured) {
+  LocalSlabs& cache = local_slabs();
+  const SlabShape shape(v, textured);
+  std::shared_ptr<const LocalSlab>& kept = cache.of_record[&v];
+  if (kept && kept->shape == shape) return kept->mesh;
+  if (kept && kept.use_count() == 1) cache.by_shape.erase(kept->shape);
+  std::weak_ptr<const LocalSlab>& shared = cache.by_shape[shape];
+  kept = shared.lock();
+  if (!kept) {
+    auto fresh = std::make_shared<LocalSlab>(LocalSlab{shape, {}});
+    build_local_slab(v, textured, fresh->mesh);
+    kept = fresh;
+    shared = kept;
+  }
+  return kept->mesh;
 }
 
 }  // namespace
 
-void forget_local_slabs() { local_slabs().clear(); }
+void forget_local_slabs() {
+  local_slabs().of_record.clear();
+  local_slabs().by_shape.clear();
+}
 
 void build_slab_mesh(VUnit& v, bool textured) {
   const SlabCounts counts = slab_counts(v.extent, v.deformation, v.target_deformation);
@@ -389,23 +433,16 @@ void build_slab_mesh(VUnit& v, bool textured) {
                       textured ? v.buffers[texcoords]->data.get() : nullptr};
   const std::vector<std::uint16_t>* quads = nullptr;
   if (v.from_unit || v.to_unit) {
-    LocalSlab& kept = local_slabs()[&v];
-    if (!kept.fits(v, textured) || kept.mesh.indices.empty()) {
-      build_local_slab(v, textured, kept.mesh);
-      kept.extent = v.extent;
-      kept.deformation = v.deformation;
-      kept.target_deformation = v.target_deformation;
-      kept.morph_fraction = v.morph_fraction;
-      kept.textured = textured;
-    }
-    const Mat4 m = v.matrix;  // a local copy: the byte stores below could alias the vunit's
+    const SlabMesh& kept = local_slab(v, textured);
+    // Local copies: the byte stores below could alias the vunit's matrix and the kept vectors.
+    const Mat4 m = v.matrix;
+    const Vec3 *from = kept.positions.data(), *turned_from = kept.normals.data();
     for (std::size_t i = 0; i < points; ++i) {
-      const Vec3 p = transform_point(m, kept.mesh.positions[i]), n = transform_normal(m, kept.mesh.normals[i]);
-      std::memcpy(out.positions + i * sizeof(Vec3), &p, sizeof p);
-      std::memcpy(out.normals + i * sizeof(Vec3), &n, sizeof n);
+      put_floats(out.positions + i * sizeof(Vec3), transform_point(m, from[i]));
+      put_floats(out.normals + i * sizeof(Vec3), transform_normal(m, turned_from[i]));
     }
-    if (textured && points) std::memcpy(out.texcoords, kept.mesh.texcoords.data(), points * sizeof(Vec2));
-    quads = &kept.mesh.indices;
+    if (textured && points) std::memcpy(out.texcoords, kept.texcoords.data(), points * sizeof(Vec2));
+    quads = &kept.indices;
   } else {
     build_points(v, counts, out, &v.matrix);
     quads = &quad_indices(counts);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "renderer/scene.h"
 
@@ -233,6 +234,38 @@ TEST(Deform, BlendedHalfwayIsTheMeanOfBothMeshes) {
   }
 }
 
+// blend_bends is false exactly where deform_blended leaves points and normals bit for bit as
+// they are, so that a mesh builder may leave the blend out there.
+TEST(Deform, BlendBendsWhereTheBlendMovesSomething) {
+  struct Case {
+    int a, b;
+    float f;
+    bool bends;
+  } cases[] = {
+      {0, 0, 0, false},   {0, -1, 0, false},    {0, 0, 0.5f, false},  {3, 4, 0, false},   {4, 3, 1, false},
+      {0, 1, 0, false},   {1, 0, 1, false},     {0, 1, 1, true},      {1, 0, 0, true},    {1, 1, 0.5f, true},
+      {2, -1, 0, true},   {5, 5, 1, true},      {6, 0, 0, true},      {0, 3, 0.5f, true},  {0, 4, 0.3f, true},
+      {0, 6, 0.25f, true}, {2, 5, 0.75f, true},
+  };
+  const Vec3 s{10, -8, 6};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.a << " to " << c.b << " at " << c.f);
+    EXPECT_EQ(blend_bends(c.a, c.b, c.f), c.bends);
+    // A mix with an unbent end may round the point or not; the others must move some point.
+    bool moved = false;
+    for (Vec3 start : {Vec3{1, -2, 3}, Vec3{0.3f, -7.1f, 5.9f}, Vec3{9.7f, -0.1f, 0.2f}}) {
+      Vec3 p = start, n{0, 0, -1};
+      deform_blended(c.a, c.b, c.f, p, s, n);
+      moved = moved || std::memcmp(&p, &start, sizeof p) != 0 || !(n == Vec3{0, 0, -1});
+    }
+    if (!c.bends) {
+      EXPECT_FALSE(moved);
+    } else if (c.a != 0 && c.a != 3 && c.a != 4) {
+      EXPECT_TRUE(moved);
+    }
+  }
+}
+
 TEST(Deform, InverseSquareRootBitTrick) {
   EXPECT_NEAR(fast_inverse_sqrt(1), 0.998307f, 1e-6f);
   for (float x : {0.01f, 0.25f, 2.0f, 100.0f, 12345.0f})
@@ -370,6 +403,61 @@ TEST(SlabMesh, ATransitionRecordsKeptBentMeshMovesLikeAFreshOne) {
   record.deformation = record.target_deformation = 0;
   same_as_fresh("unbent");
   record.buffers.free();
+  forget_local_slabs();
+}
+
+// Records of one shape share the bent mesh they keep; each still gets the mesh a fresh build
+// makes for its own matrix, byte for byte, while others keep, change or leave the shape.
+TEST(SlabMesh, RecordsOfOneShapeShareTheirKeptMeshAndEachMovesLikeAFreshOne) {
+  VUnit other = slab({10, 10, 10}, 1);
+  std::vector<VUnit> records(3, slab({20, 10, 30}, 1));
+  for (VUnit& r : records) r.from_unit = &other;
+  translate(records[1].matrix, {40, 0, -7});
+  rotate_z(records[2].matrix, 25);
+  const auto same_as_fresh = [](VUnit& r, bool textured) {
+    r.buffers.free();
+    build_slab_mesh(r, textured);
+    SlabMesh fresh;
+    build_slab_geometry(r, textured, fresh);
+    ASSERT_EQ(r.buffers[positions]->size, fresh.positions.size() * sizeof(Vec3));
+    EXPECT_EQ(std::memcmp(r.buffers[positions]->data.get(), fresh.positions.data(), r.buffers[positions]->size), 0);
+    EXPECT_EQ(std::memcmp(r.buffers[normals]->data.get(), fresh.normals.data(), r.buffers[normals]->size), 0);
+    ASSERT_EQ(r.buffers[indices]->size, fresh.indices.size() * sizeof(std::uint16_t));
+    EXPECT_EQ(std::memcmp(r.buffers[indices]->data.get(), fresh.indices.data(), r.buffers[indices]->size), 0);
+    if (textured)
+      EXPECT_EQ(std::memcmp(r.buffers[texcoords]->data.get(), fresh.texcoords.data(), r.buffers[texcoords]->size), 0);
+    else
+      EXPECT_FALSE(r.buffers[texcoords]);
+  };
+  struct Step {
+    const char* name;
+    int record;  // changed before the frame, -1 none
+    Vec3 extent;
+    int deformation, target;
+    float morph;
+    bool textured;
+  } steps[] = {
+      {"all alike", -1, {}, 0, 0, 0, false},
+      {"again", -1, {}, 0, 0, 0, false},
+      {"one grows", 0, {20, 10, 31}, 1, -1, 0, false},
+      {"one bends towards a tube", 1, {20, 10, 30}, 1, 2, 0.5f, false},
+      {"further", 1, {20, 10, 30}, 1, 2, 0.75f, false},
+      {"back to the first shape", 0, {20, 10, 30}, 1, -1, 0, false},
+      {"a blend that is no blend", 2, {20, 10, 30}, 1, 1, 0.3f, false},
+      {"textured", -1, {}, 0, 0, 0, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.record >= 0) {
+      VUnit& r = records[static_cast<std::size_t>(step.record)];
+      r.extent = step.extent;
+      r.deformation = step.deformation;
+      r.target_deformation = step.target;
+      r.morph_fraction = step.morph;
+    }
+    for (VUnit& r : records) same_as_fresh(r, step.textured);
+  }
+  for (VUnit& r : records) r.buffers.free();
   forget_local_slabs();
 }
 
