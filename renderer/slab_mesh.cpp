@@ -436,10 +436,10 @@ void build_slab_mesh(VUnit& v, bool textured) {
     const SlabMesh& kept = local_slab(v, textured);
     // Local copies: the byte stores below could alias the vunit's matrix and the kept vectors.
     const Mat4 m = v.matrix;
-    const Vec3 *from = kept.positions.data(), *turned_from = kept.normals.data();
+    const Vec3 *kept_positions = kept.positions.data(), *kept_normals = kept.normals.data();
     for (std::size_t i = 0; i < points; ++i) {
-      put_floats(out.positions + i * sizeof(Vec3), transform_point(m, from[i]));
-      put_floats(out.normals + i * sizeof(Vec3), transform_normal(m, turned_from[i]));
+      put_floats(out.positions + i * sizeof(Vec3), transform_point(m, kept_positions[i]));
+      put_floats(out.normals + i * sizeof(Vec3), transform_normal(m, kept_normals[i]));
     }
     if (textured && points) std::memcpy(out.texcoords, kept.texcoords.data(), points * sizeof(Vec2));
     quads = &kept.indices;
