@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -28,12 +29,33 @@ void enter(FontTable& table, const std::string& family, const std::string& path)
   if (!inserted) it->second = path;
 }
 
+bool has_cache_directories(FcConfig* config) {
+  std::unique_ptr<FcStrList, decltype(&FcStrListDone)> dirs(FcConfigGetCacheDirs(config), FcStrListDone);
+  return dirs && FcStrListNext(dirs.get());
+}
+
+// The configuration FcInit loads, but for one step: FcInit also parses every file of the
+// template directory only to describe the optional files, which lists and matches no font.
+// A configuration that does not load or names no cache directory takes FcInit for its fallbacks
+// (its messages about that configuration then show a second time), as does a debugging run:
+// FC_DEBUG is read by FcInit alone.
+bool load_configuration() {
+  if (!std::getenv("FC_DEBUG")) {
+    FcConfig* config = FcConfigCreate();
+    const bool ok = config && FcConfigParseAndLoad(config, nullptr, FcTrue) && has_cache_directories(config) &&
+                    FcConfigSetCurrent(config);
+    if (config) FcConfigDestroy(config);  // the current configuration holds its own reference
+    if (ok) return true;
+  }
+  return FcInit();
+}
+
 // Fontconfig's current configuration, loaded once for the process: discovery lists it and the
 // first font request matches against it again. Released at exit: its loading keeps blocks that
 // only FcFini gives back.
 FcConfig* configuration() {
   struct Loaded {
-    bool ok = FcInit();
+    bool ok = load_configuration();
     ~Loaded() {
       if (ok) FcFini();
     }

@@ -1,4 +1,5 @@
 // Font discovery's rules against this machine's real font files.
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "renderer/fonts.h"
 
@@ -90,6 +92,48 @@ TEST_F(FontTableTest, SystemListFromFontconfigEqualsOpeningEveryFile) {
   FontTable table;
   EXPECT_EQ(enter_system_faces(table, faces), expected_count);
   EXPECT_EQ(table, expected);
+}
+
+// Discovery loads fontconfig's configuration its own way; fonts are listed and matched as with
+// the configuration the library loads by default.
+TEST_F(FontTableTest, ConfigurationListsAndMatchesAsTheLibraryDefault) {
+  std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> reference(FcInitLoadConfigAndFonts(), FcConfigDestroy);
+  ASSERT_TRUE(reference);
+  auto text = [](FcPattern* p, const char* object) {
+    FcChar8* s = nullptr;
+    return FcPatternGetString(p, object, 0, &s) == FcResultMatch ? std::string(reinterpret_cast<char*>(s)) : "";
+  };
+  using Listed = std::tuple<std::string, std::string, std::string, int>;
+  std::vector<Listed> expected, listed;
+  std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> all(FcPatternCreate(), FcPatternDestroy);
+  // The objects discovery lists: they decide the order of the list too.
+  std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> objects(
+      FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_STYLE, FC_SCALABLE, FC_SLANT, FC_WEIGHT, nullptr),
+      FcObjectSetDestroy);
+  std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> set(FcFontList(reference.get(), all.get(), objects.get()),
+                                                              FcFontSetDestroy);
+  ASSERT_TRUE(set);
+  for (int i = 0; i < set->nfont; ++i) {
+    int index = 0;
+    FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+    expected.emplace_back(text(set->fonts[i], FC_FILE), text(set->fonts[i], FC_FAMILY), text(set->fonts[i], FC_STYLE),
+                          index);
+  }
+  for (const SystemFace& f : system_faces()) listed.emplace_back(f.file, f.family, f.style, f.index);
+  EXPECT_EQ(listed, expected);
+
+  for (const char* name : {"times new roman", "Arial", "Courier New", "Helvetica:italic", "serif", "sans-serif",
+                           "monospace", "DejaVu Sans:bold", "Liberation Mono", "no such family"}) {
+    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(
+        FcNameParse(reinterpret_cast<const FcChar8*>(name)), FcPatternDestroy);
+    FcConfigSubstitute(reference.get(), pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> match(FcFontMatch(reference.get(), pattern.get(), &result),
+                                                                  FcPatternDestroy);
+    ASSERT_TRUE(match) << name;
+    EXPECT_EQ(matched_font_file(name), text(match.get(), FC_FILE)) << name;
+  }
 }
 
 TEST_F(FontTableTest, SystemFamiliesGetTheirPlainFace) {
