@@ -89,7 +89,10 @@ void enter(Edl& edl, Action&& action, Apply&& apply_new) {
     apply_new(action);
     return;
   }
-  if (action.permascroll) action.hold = action.permascroll->self.lock();
+  if (Permascroll* p = action.permascroll; p && p != edl.last_held) {
+    edl.held.try_emplace(p, p->self.lock());
+    edl.last_held = p;
+  }
   edl.actions.push_back(std::move(action));
   apply_new(edl.actions.back());
   edl.position = edl.actions.size();

@@ -69,7 +69,7 @@ struct ChunkOrder {
 };
 using EndSet = std::map<Chunk*, End, ChunkOrder>;
 
-// A permascroll is shared by its account and by every change-log action that names it. Since
+// A permascroll is shared by its account and by every EDL whose change log names it. Since
 // every strand chunk and clink end of an EDL comes from one of that EDL's actions, its chunks
 // outlive every reference to them even after the permascroll has left its account.
 struct Permascroll {
@@ -128,30 +128,39 @@ enum class ActionKind : int16_t {
   mark,
 };
 
+// Half a cache line: a long log is written once and seldom read again, and every byte it takes
+// pushes the strands being edited out of the cache. Each kind uses one member of each union.
 struct Action {
   ActionKind kind = ActionKind::mark;
   int16_t direction = 0;  // 0 forward, anything else reverse
-  int32_t id = 0;         // strand or clink id of the existence kinds
-  Strand* strand = nullptr;
-  Clink* clink = nullptr;
-  Permascroll* permascroll = nullptr;
-  int32_t position = 0;
+  union {
+    int32_t id = 0;      // strand or clink id of the existence kinds
+    int32_t position;    // strand content
+    int32_t type_index;  // clink type
+  };
+  union {
+    Strand* strand = nullptr;  // strand content
+    Clink* clink;              // clink type and ends
+  };
+  Permascroll* permascroll = nullptr;  // kept alive by the action's EDL (Edl::held)
   int32_t start = 0;
   int32_t length = 0;
-  int32_t type_index = 0;
-  std::shared_ptr<Permascroll> hold;  // keeps `permascroll` alive while the action exists
 
   bool forward() const { return direction == 0; }
 };
+static_assert(sizeof(Action) == 32);
 
 struct Edl {
   Account* account = nullptr;
   std::string name;
   size_t position = 0;  // actions before it are applied
-  // Declared before the strands and clinks so that it outlives them: the actions keep the
-  // permascrolls alive whose chunks the strands and clinks unlink from on destruction. Grown
-  // block by block, never copied: a long log costs a new action no more than a short one.
+  // Grown block by block, never copied: a long log costs a new action no more than a short one.
   std::deque<Action> actions;
+  // Every permascroll an action names, kept alive with the log. Declared before the strands and
+  // clinks so that it outlives them: they unlink from its chunks on destruction. An EDL's
+  // actions mostly name the one permascroll the last one named, which is checked first.
+  std::map<const Permascroll*, std::shared_ptr<Permascroll>> held;
+  const Permascroll* last_held = nullptr;
   std::map<int32_t, Strand> strands;
   std::map<int32_t, Clink> clinks;
   std::string type_pool;

@@ -86,6 +86,36 @@ TEST(Lifetime, DestroyingAnEdlUnlinksItsUsesAndEnds) {
   expect_consistent(st.r);
 }
 
+TEST(Lifetime, EveryPermascrollALogNamesLivesOnNotOnlyTheLast) {
+  // The log names p, q, p and q again in turn; each is destroyed while named.
+  Registry r;
+  Permascroll& p = scroll(r, "p", "b", "t");
+  Permascroll& q = scroll(r, "q", "c", "t");
+  append(p, "pp");
+  append(q, "qq");
+  Edl& e = edl(r);
+  Strand& s = get_or_create_strand(e, 0);
+  const std::weak_ptr<Permascroll> watch[] = {p.self, q.self};
+  for (int round = 0; round < 2; ++round) {
+    insert_one(r, s, 0, span(p, round, 1));
+    insert_one(r, s, 0, span(q, round, 1));
+  }
+  ASSERT_TRUE(r.find_server("t")->destroy_account("b"));
+  ASSERT_TRUE(r.find_server("t")->destroy_account("c"));
+  for (const auto& w : watch) EXPECT_FALSE(w.expired());
+  EXPECT_EQ(value(s), "qpqp");
+  while (undo(e)) {
+  }
+  EXPECT_EQ(value(s), "");
+  while (redo(e)) {
+  }
+  EXPECT_EQ(value(s), "qpqp");
+  EXPECT_NE(edl_log_text(e).find("(t,c,q,1,1)"), std::string::npos);
+  expect_consistent(r);
+  ASSERT_TRUE(r.find_server("s")->find_account("a")->destroy_edl("e"));
+  for (const auto& w : watch) EXPECT_TRUE(w.expired());
+}
+
 TEST(Lifetime, RegistryTearDownInAnyOrderOfReferences) {
   // Server "a" refers to permascrolls of server "z" and the other way round; both orders of
   // tear-down leave nothing dangling (checked by the sanitizer-free run not crashing and by
