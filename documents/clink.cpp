@@ -8,14 +8,13 @@ namespace {
 
 EndSet& set_of(Clink& k, Side side) { return side == Side::from ? k.from : k.to; }
 const EndSet& set_of(const Clink& k, Side side) { return side == Side::from ? k.from : k.to; }
-End*& list_of(Chunk& c, Side side) { return side == Side::from ? c.from : c.to; }
 
 void record_end(Clink& k, Side side, int16_t direction, const Chunk& c) {
   Action a;
   a.kind = side == Side::from ? ActionKind::clink_from : ActionKind::clink_to;
   a.direction = direction;
   a.clink = &k;
-  a.permascroll = c.permascroll;
+  a.permascroll = c.permascroll();
   a.start = c.start;
   a.length = c.length();
   record(*k.edl, std::move(a));
@@ -42,7 +41,8 @@ void apply_add_ends(Clink& k, Side side, const Permascroll& q, int64_t start, in
     if (!added) continue;
     it->second.clink = &k;
     it->second.chunk = c;
-    link_end(list_of(*c, side), it->second);
+    it->second.side = side;
+    link_end(it->second);
   }
 }
 
@@ -53,7 +53,7 @@ void apply_remove_ends(Clink& k, Side side, const Permascroll& q, int64_t start,
   for (Chunk* c : chunks) {
     auto it = set_of(k, side).find(c);
     if (it == set_of(k, side).end()) continue;
-    unlink_end(list_of(*c, side), it->second);
+    unlink_end(it->second);
     set_of(k, side).erase(it);
   }
 }
@@ -108,8 +108,8 @@ void set_type(Clink& k, std::string_view type) {
 
 std::vector<Clink*> clinks_of(const Chunk& c, Side side, const std::string* type) {
   std::vector<Clink*> out;
-  for (const End* e = side == Side::from ? c.from : c.to; e; e = e->next) {
-    if (!type || e->clink->type == *type) out.push_back(e->clink);
+  for (const End* e = c.ends; e; e = e->next) {
+    if (e->side == side && (!type || e->clink->type == *type)) out.push_back(e->clink);
   }
   return out;
 }
@@ -124,7 +124,7 @@ std::vector<Range> clink_ranges(const Clink& k, Side side, const std::string* fi
   std::vector<Range> out;
   if (filter && k.type != *filter) return out;
   for (const auto& [c, end] : set_of(k, side)) {
-    out.push_back({c->permascroll, c->start, c->length()});
+    out.push_back({c->permascroll(), c->start, c->length()});
   }
   std::sort(out.begin(), out.end(), [](const Range& a, const Range& b) {
     const Permascroll& p = *a.permascroll;

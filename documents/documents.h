@@ -95,8 +95,6 @@ std::vector<Range> strand_ranges(const Strand& s, int32_t first = 0, int32_t sec
 
 // ---- Clinks (clink.cpp)
 
-enum class Side { from, to };
-
 // The live clink with `id` (-1: the next id), recording a clink-create when there is none.
 Clink& get_or_create_clink(Edl& edl, int32_t id);
 // Empties the live clink (to ends, from ends, type) through recorded actions, then records its

@@ -9,7 +9,7 @@ void record_extract(Strand& s, const Entry& e) {
   a.kind = ActionKind::strand_content;
   a.direction = 1;
   a.strand = &s;
-  a.permascroll = e.chunk->permascroll;
+  a.permascroll = e.chunk->permascroll();
   a.position = static_cast<int32_t>(position(e));
   a.start = e.chunk->start;
   a.length = e.chunk->length();
@@ -46,7 +46,7 @@ void insert(Registry& r, Strand& s, int32_t p, const std::vector<Source>& source
       Action a;
       a.kind = ActionKind::strand_content;
       a.strand = &s;
-      a.permascroll = c->permascroll;
+      a.permascroll = c->permascroll();
       a.position = static_cast<int32_t>(at);
       a.start = c->start;
       a.length = lengths[k];

@@ -46,22 +46,23 @@ void unlink_use(Entry& entry) {
   entry.prev_use = entry.next_use = nullptr;
 }
 
-void link_end(End*& head, End& end) {
+void link_end(End& end) {
+  End*& head = end.chunk->ends;
   end.prev = nullptr;
   end.next = head;
   if (head) head->prev = &end;
   head = &end;
 }
 
-void unlink_end(End*& head, End& end) {
+void unlink_end(End& end) {
   if (end.prev) end.prev->next = end.next;
-  else head = end.next;
+  else end.chunk->ends = end.next;
   if (end.next) end.next->prev = end.prev;
   end.prev = end.next = nullptr;
 }
 
 Permascroll::~Permascroll() {
-  chunks.for_each([]([[maybe_unused]] const Chunk& c) { assert(!c.uses && !c.from && !c.to); });
+  chunks.for_each([]([[maybe_unused]] const Chunk& c) { assert(!c.uses && !c.ends); });
 }
 
 Strand::~Strand() {
@@ -69,8 +70,8 @@ Strand::~Strand() {
 }
 
 Clink::~Clink() {
-  for (auto& [chunk, end] : from) unlink_end(chunk->from, end);
-  for (auto& [chunk, end] : to) unlink_end(chunk->to, end);
+  for (auto& [chunk, end] : from) unlink_end(end);
+  for (auto& [chunk, end] : to) unlink_end(end);
 }
 
 Strand* Edl::live_strand(int32_t id) {

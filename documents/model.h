@@ -34,12 +34,16 @@ struct Entry {
   Entry* next_use = nullptr;
 };
 
-// One member of a clink's from set or to set, and a node of its chunk's from-list or to-list.
+enum class Side { from, to };
+
+// One member of a clink's from set or to set, and a node of its chunk's list of ends. The
+// chunk's from-list and to-list are the ends of that list on each side.
 struct End {
   Clink* clink = nullptr;
   Chunk* chunk = nullptr;
   End* prev = nullptr;
   End* next = nullptr;
+  Side side = Side::from;  // the set it belongs to
 };
 
 // A strand's strand chunks by position.
@@ -47,21 +51,23 @@ using Content = PositionTree<Entry>;
 // A permascroll's chunks by start; starts never move.
 using ChunkMap = PositionTree<Chunk>;
 
+// Kept small, as a large document has about as many as strand chunks and reaches them at random:
+// its permascroll is the owner of its leaf and its bytes lie at its start in the permascroll's
+// text store.
 struct Chunk {
-  Permascroll* permascroll = nullptr;
   int32_t start = 0;
-  int32_t size = 0;     // byte count
-  uint64_t serial = 0;  // creation order: the chunk's identity in clink sets
-  const char* data = nullptr;  // its bytes, in the permascroll's text store
+  int32_t size = 0;       // byte count
   Entry* uses = nullptr;  // strand chunks showing this chunk, newest first
-  End* from = nullptr;    // ends in clinks' from sets, newest first
-  End* to = nullptr;      // ends in clinks' to sets, newest first
+  End* ends = nullptr;    // ends in clinks' from sets and to sets, newest first
   PositionTreeNode<Chunk>* leaf = nullptr;  // the leaf of its permascroll's map that holds it
+  uint64_t serial = 0;  // creation order: the chunk's identity in clink sets
 
-  std::string_view text() const { return {data, static_cast<size_t>(size)}; }
+  Permascroll* permascroll() const { return static_cast<Permascroll*>(leaf->owner); }
+  std::string_view text() const;
   int32_t length() const { return size; }
   int64_t end() const { return int64_t{start} + length(); }
 };
+static_assert(sizeof(Chunk) == 40);
 
 // Clink sets are ordered by chunk identity, which is stable from run to run.
 struct ChunkOrder {
@@ -81,7 +87,7 @@ struct Permascroll {
   ChunkMap chunks;
   std::weak_ptr<Permascroll> self;
 
-  Permascroll() = default;
+  Permascroll() { chunks.set_owner(this); }
   Permascroll(const Permascroll&) = delete;
   Permascroll& operator=(const Permascroll&) = delete;
   ~Permascroll();
@@ -230,13 +236,17 @@ inline const std::string& server_name(const Edl& e) { return e.account->server->
 inline const std::string& account_name(const Edl& e) { return e.account->name; }
 
 inline Strand& strand_of(const Entry& e) { return *static_cast<Strand*>(e.leaf->owner); }
+inline std::string_view Chunk::text() const {
+  return permascroll()->text.view(static_cast<size_t>(start), static_cast<size_t>(size));
+}
 static_assert(sizeof(Entry) == 32);
 
 // The chunk's use lists, newest first.
 void link_use(Chunk& chunk, Entry& entry);
 void unlink_use(Entry& entry);
-void link_end(End*& head, End& end);
-void unlink_end(End*& head, End& end);
+// Puts `end`, whose chunk and side are set, at the head of its chunk's list of ends.
+void link_end(End& end);
+void unlink_end(End& end);
 
 }  // namespace documents
 

@@ -9,9 +9,8 @@ namespace {
 
 uint64_t next_serial = 1;
 
-// Fills in a chunk just made at `start` of p.
-Chunk& new_chunk(Chunk& c, Permascroll& p, int32_t start) {
-  c.permascroll = &p;
+// Fills in a chunk just made at `start`.
+Chunk& new_chunk(Chunk& c, int32_t start) {
   c.start = start;
   c.serial = next_serial++;
   return c;
@@ -26,17 +25,12 @@ void carry_split(Chunk& c, Chunk& n, int64_t d) {
     copy->chunk = &n;
     link_use(n, *copy);
   }
-  for (End* e = c.from; e; e = e->next) {
-    End& copy = e->clink->from.try_emplace(&n).first->second;
+  for (End* e = c.ends; e; e = e->next) {
+    End& copy = (e->side == Side::from ? e->clink->from : e->clink->to).try_emplace(&n).first->second;
     copy.clink = e->clink;
     copy.chunk = &n;
-    link_end(n.from, copy);
-  }
-  for (End* e = c.to; e; e = e->next) {
-    End& copy = e->clink->to.try_emplace(&n).first->second;
-    copy.clink = e->clink;
-    copy.chunk = &n;
-    link_end(n.to, copy);
+    copy.side = e->side;
+    link_end(copy);
   }
 }
 
@@ -50,8 +44,8 @@ Chunk* append(Permascroll& p, std::string_view text) {
       start + static_cast<int64_t>(text.size()) > std::numeric_limits<int32_t>::max()) {
     return nullptr;
   }
-  Chunk& c = new_chunk(*p.chunks.insert(start), p, static_cast<int32_t>(start));
-  c.data = p.text.store(text);
+  Chunk& c = new_chunk(*p.chunks.insert(start), static_cast<int32_t>(start));
+  p.text.append(text);
   c.size = static_cast<int32_t>(text.size());
   return &c;
 }
@@ -74,8 +68,7 @@ Chunk* split(Permascroll& p, int64_t offset) {
 Chunk* split(Chunk& c, int64_t offset) {
   if (offset <= c.start || offset >= c.end()) return offset == c.start ? &c : nullptr;
   const int64_t d = offset - c.start;
-  Chunk& n = new_chunk(*c.permascroll->chunks.insert_after(c, d), *c.permascroll, static_cast<int32_t>(offset));
-  n.data = c.data + d;
+  Chunk& n = new_chunk(*c.permascroll()->chunks.insert_after(c, d), static_cast<int32_t>(offset));
   n.size = static_cast<int32_t>(c.size - d);
   c.size = static_cast<int32_t>(d);
   carry_split(c, n, d);

@@ -22,7 +22,7 @@ std::vector<Range> strand_ranges(const Strand& s, int32_t first, int32_t second)
   s.content.for_each([&](const Entry& e) {
     const Chunk& c = *e.chunk;
     if (c.start < first || (second != -1 && c.end() > second)) return;
-    out.push_back({c.permascroll, c.start, c.length()});
+    out.push_back({c.permascroll(), c.start, c.length()});
   });
   merge_ranges(out);
   return out;

@@ -1,12 +1,12 @@
-// A permascroll's bytes: append-only, in blocks that never move, each stored text whole in one
-// block. A chunk's text is then a run of bytes in here, and splitting a chunk copies nothing.
+// A permascroll's bytes: append-only and in one run, so that a chunk names its bytes by its
+// start alone and needs no pointer of its own. The run moves when it grows: views of it last
+// until the next append.
 #pragma once
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
-#include <vector>
 
 namespace documents {
 
@@ -16,38 +16,37 @@ public:
   TextStore(const TextStore&) = delete;
   TextStore& operator=(const TextStore&) = delete;
 
-  // Where a copy of `text` now lies, for as long as the store does.
-  const char* store(std::string_view text) {
-    if (text.size() > left_) {
-      // Blocks double from a small one, so a short permascroll stays small; a long text gets a
-      // block of its own size.
-      block_ = std::min(largest_block, block_ == 0 ? first_block : 2 * block_);
-      const size_t size = std::max(block_, text.size());
-      blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
-      next_ = blocks_.back().get();
-      left_ = size;
-    }
-    char* at = next_;
+  void append(std::string_view text) {
+    if (text.size() > capacity_ - size_) grow(text.size());
+    char* at = bytes_.get() + size_;
     // Typing stores a byte or two at a time: too few for a library call to pay.
     if (text.size() <= small_text) {
       for (size_t i = 0; i < text.size(); ++i) at[i] = text[i];
     } else {
       std::memcpy(at, text.data(), text.size());
     }
-    next_ += text.size();
-    left_ -= text.size();
-    return at;
+    size_ += text.size();
   }
+
+  std::string_view view(size_t offset, size_t size) const { return {bytes_.get() + offset, size}; }
 
 private:
   static constexpr size_t small_text = 16;
-  static constexpr size_t first_block = 256;
-  static constexpr size_t largest_block = 64 * 1024;
+  static constexpr size_t first_capacity = 256;
 
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  char* next_ = nullptr;
-  size_t left_ = 0;
-  size_t block_ = 0;  // size of the last block of the doubling sequence
+  // Doubling from a small run, so that a short permascroll stays small and growing costs each
+  // byte a bounded number of copies.
+  [[gnu::noinline]] void grow(size_t more) {
+    const size_t capacity = std::max(size_ + more, capacity_ == 0 ? first_capacity : 2 * capacity_);
+    auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+    bytes_ = std::move(bytes);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> bytes_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
 };
 
 }  // namespace documents

@@ -126,7 +126,7 @@ PyObject* clink_handle(const Clink& k) {
 }
 
 PyObject* chunk_handle(const Chunk& c) {
-  const Permascroll& p = *c.permascroll;
+  const Permascroll& p = *c.permascroll();
   return convert::tuple_of({name(p.server_name), name(p.account_name), name(p.name),
                             number(c.start), number(c.length())});
 }

@@ -142,7 +142,7 @@ inline void expect_consistent(const Registry& r) {
       }
     }
   }
-  for (const Chunk* c : chunks) scrolls.insert(c->permascroll);
+  for (const Chunk* c : chunks) scrolls.insert(c->permascroll());
   size_t listed_entries = 0, listed_ends = 0;
   for (const Permascroll* p : scrolls) {
     int64_t next = 0;
@@ -150,7 +150,7 @@ inline void expect_consistent(const Registry& r) {
       const Chunk& c = *chunk;
       EXPECT_EQ(start, next) << "chunks of " << p->name << " do not tile";
       EXPECT_EQ(c.start, start);
-      EXPECT_EQ(c.permascroll, p);
+      EXPECT_EQ(c.permascroll(), p);
       EXPECT_GT(c.length(), 0);
       next = c.end();
       const Entry* prev = nullptr;
@@ -161,18 +161,16 @@ inline void expect_consistent(const Registry& r) {
         prev = u;
         ++listed_entries;
       }
-      for (const bool from : {true, false}) {
-        const End* prev_end = nullptr;
-        for (const End* u = from ? c.from : c.to; u; u = u->next) {
-          EXPECT_EQ(u->prev, prev_end);
-          EXPECT_EQ(u->chunk, &c);
-          EXPECT_TRUE(ends.count(u));
-          const EndSet& set = from ? u->clink->from : u->clink->to;
-          auto it = set.find(const_cast<Chunk*>(&c));
-          EXPECT_TRUE(it != set.end() && &it->second == u) << "an end is in the wrong list";
-          prev_end = u;
-          ++listed_ends;
-        }
+      const End* prev_end = nullptr;
+      for (const End* u = c.ends; u; u = u->next) {
+        EXPECT_EQ(u->prev, prev_end);
+        EXPECT_EQ(u->chunk, &c);
+        EXPECT_TRUE(ends.count(u));
+        const EndSet& set = u->side == Side::from ? u->clink->from : u->clink->to;
+        auto it = set.find(const_cast<Chunk*>(&c));
+        EXPECT_TRUE(it != set.end() && &it->second == u) << "an end is in the wrong list";
+        prev_end = u;
+        ++listed_ends;
       }
       EXPECT_EQ(p->chunks.position(c), start);
     });

@@ -77,7 +77,7 @@ TEST(Lifetime, DestroyingAnEdlUnlinksItsUsesAndEnds) {
   insert_one(st.r, s2, 0, span(st.p, 0, 6));
   ASSERT_TRUE(st.r.find_server("s")->find_account("a")->destroy_edl("e"));
   st.p.chunks.for_each([&](const Chunk& c) {
-    EXPECT_TRUE(c.from == nullptr && c.to == nullptr);
+    EXPECT_EQ(c.ends, nullptr);
     for (const Entry* u = c.uses; u; u = u->next_use) EXPECT_EQ(&strand_of(*u), &s2);
   });
   // Splits now reach only the remaining strand.
