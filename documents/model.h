@@ -28,6 +28,9 @@ struct Strand;
 // strand is the owner of its leaf (strand_of): half a cache line each, strand chunks never
 // straddle two.
 struct Entry {
+  // Positions move with every insert before them and a strand may be longer than 2^31 bytes.
+  using PositionKey = int64_t;
+
   PositionTreeNode<Entry>* leaf = nullptr;  // the leaf of its strand's content that holds it
   Chunk* chunk = nullptr;
   Entry* prev_use = nullptr;
@@ -55,6 +58,9 @@ using ChunkMap = PositionTree<Chunk>;
 // its permascroll is the owner of its leaf and its bytes lie at its start in the permascroll's
 // text store.
 struct Chunk {
+  // Starts never move and lie below 2^31.
+  using PositionKey = int32_t;
+
   int32_t start = 0;
   int32_t size = 0;       // byte count
   Entry* uses = nullptr;  // strand chunks showing this chunk, newest first

@@ -47,7 +47,7 @@ void adopt(Node& n, int i) {
 
 template <class Item>
 PositionTreeNode<Item>::PositionTreeNode(bool is_leaf) : leaf(is_leaf) {
-  for (int64_t& k : key) k = unused;
+  for (Key& k : key) k = unused;
 }
 
 template <class Item>

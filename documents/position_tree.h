@@ -9,7 +9,9 @@
 // a long chain of small ones.
 //
 // An item is a trivially destructible record with a member `PositionTreeNode<Item>* leaf`,
-// which the tree keeps pointing at the leaf that holds it.
+// which the tree keeps pointing at the leaf that holds it, and a type `PositionKey`: a signed
+// integer wide enough for the distance between any two of its tree's positions, so that items
+// whose positions stay within 32 bits get nodes with half the key lines.
 //
 // The tree remembers the last item it found and its position (the finger), with the way down
 // to it. An edit looks its place up once: the lookups and the insert at the same position that
@@ -21,6 +23,7 @@
 // among everything else the program allocates.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -31,13 +34,14 @@ namespace documents {
 
 template <class Item>
 struct alignas(64) PositionTreeNode {
+  using Key = typename Item::PositionKey;
   static constexpr int capacity = 32;
   // Keys past `count` are `unused`, so a search can run over whole nodes.
-  static constexpr int64_t unused = std::numeric_limits<int64_t>::max();
+  static constexpr Key unused = std::numeric_limits<Key>::max();
 
-  // Keys apart from links: a search reads the keys' four lines and then the one line of links
-  // that holds what it found, not every line of the node.
-  int64_t key[capacity];
+  // Keys apart from links: a search reads the keys' lines and then the one line of links that
+  // holds what it found, not every line of the node.
+  Key key[capacity];
   void* link[capacity];  // a leaf's items, an inner node's children
   PositionTreeNode* parent = nullptr;
   void* owner = nullptr;  // the tree's owner, so that an item can tell whose it is
@@ -64,7 +68,9 @@ private:
   template <class Before>
   int count_keys(int64_t x, Before before) const {
     static_assert((capacity & (capacity - 1)) == 0);
-    for (int i = 0; i < capacity; i += 64 / sizeof(int64_t)) __builtin_prefetch(key + i);
+    for (int i = 0; i < capacity; i += 64 / sizeof(Key)) __builtin_prefetch(key + i);
+    // No key is above `unused`: a position past them all finds every used key below it.
+    x = std::min<int64_t>(x, unused);
     int c = 0;
     for (int step = capacity / 2; step > 0; step /= 2)
       c += before(key[c + step - 1], x) ? step : 0;
