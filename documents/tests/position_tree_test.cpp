@@ -300,5 +300,55 @@ TEST_P(ContentRandom, CutThenInsertAtTheCut) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ContentRandom, ::testing::Values(1u, 2u, 3u, 42u, 1234u));
 
+// A chunk map's keys are 32 bits wide: starts spread over the whole range of a permascroll,
+// appended and split as texts are, are found from positions inside and far outside it.
+TEST(ChunkMapKeys, StartsAcrossTheWholeRange) {
+  ChunkMap m;
+  std::map<int64_t, Chunk*> model;
+  std::mt19937 rng(5);
+  constexpr int appended = 3000;
+  constexpr int64_t step = (int64_t{INT32_MAX} - 1) / appended;
+  for (int i = 0; i < appended; ++i) {
+    Chunk* c = m.insert(i * step);
+    c->start = static_cast<int32_t>(i * step);
+    model[c->start] = c;
+  }
+  for (int i = 0; i < 3000; ++i) {
+    auto it = std::next(model.begin(), static_cast<long>(rng() % (model.size() - 1)));
+    const int64_t gap = std::next(it)->first - it->first;
+    if (gap < 2) continue;
+    const int64_t d = 1 + static_cast<int64_t>(rng() % static_cast<uint64_t>(gap - 1));
+    Chunk* n = m.insert_after(*it->second, d);
+    n->start = static_cast<int32_t>(it->first + d);
+    model[n->start] = n;
+  }
+  ASSERT_GT(model.rbegin()->first, int64_t{INT32_MAX} - 2 * step);
+  auto it = model.begin();
+  m.visit(INT64_MIN, ChunkMap::no_limit, [&](Chunk* c, int64_t start) {
+    ASSERT_NE(it, model.end());
+    EXPECT_EQ(start, it->first);
+    EXPECT_EQ(c, it->second);
+    ++it;
+  });
+  EXPECT_EQ(it, model.end());
+  std::vector<int64_t> probes = {INT64_MIN, -1, 0, INT32_MAX, int64_t{INT32_MAX} + 7, int64_t{UINT32_MAX} + 1,
+                                 ChunkMap::no_limit};
+  for (int i = 0; i < 2000; ++i) probes.push_back(static_cast<int64_t>(rng() % uint64_t{INT32_MAX}));
+  for (const int64_t p : probes) {
+    auto above = model.upper_bound(p);
+    Chunk* expected = above == model.begin() ? nullptr : std::prev(above)->second;
+    EXPECT_EQ(m.floor(p), expected) << p;
+    EXPECT_EQ(m.at(p), model.count(p) ? model[p] : nullptr) << p;
+    // Everything from p on, as a walk over a permascroll's chunks from a start sees it.
+    size_t seen = 0;
+    m.visit(p, ChunkMap::no_limit, [&](Chunk* c, int64_t start) {
+      EXPECT_GE(start, p);
+      EXPECT_EQ(c->start, start);
+      ++seen;
+    });
+    EXPECT_EQ(seen, static_cast<size_t>(std::distance(model.lower_bound(p), model.end()))) << p;
+  }
+}
+
 }  // namespace
 }  // namespace documents
