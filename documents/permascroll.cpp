@@ -68,6 +68,9 @@ Chunk* split(Permascroll& p, int64_t offset) {
 Chunk* split(Chunk& c, int64_t offset) {
   if (offset <= c.start || offset >= c.end()) return offset == c.start ? &c : nullptr;
   const int64_t d = offset - c.start;
+  // The permascroll is named by c's leaf, which the insert then edits: the leaf's lines are
+  // asked for before the one that names it, so that they arrive together.
+  c.leaf->prefetch_for_edit();
   Chunk& n = new_chunk(*c.permascroll()->chunks.insert_after(c, d), static_cast<int32_t>(offset));
   n.size = static_cast<int32_t>(c.size - d);
   c.size = static_cast<int32_t>(d);

@@ -297,12 +297,7 @@ Item* PositionTree<Item>::insert_after(Item& prev, int64_t d) {
   Item* e = new (pool_.allocate(sizeof(Item))) Item;
   ++size_;
   Node* n = prev.leaf;
-  // The search for prev runs over the links and the move after it over keys and links: all
-  // of the node's lines are asked for at once, as it is seldom in the cache.
-  if (&prev != finger_) {
-    for (int j = 0; j < n->count; j += 8) __builtin_prefetch(n->key + j, 1);
-    prefetch_links(*n, 0);
-  }
+  if (&prev != finger_) n->prefetch_for_edit();
   const int i = &prev == finger_ ? index_in(*n, &prev, levels_ - 1) : index_of(*n, &prev);
   Node* took = place(n, i + 1, n->key[i] + d, e);
   if (finger_ == &prev) {

@@ -51,6 +51,12 @@ struct alignas(64) PositionTreeNode {
   explicit PositionTreeNode(bool is_leaf);
 
   Item* item(int i) const { return static_cast<Item*>(link[i]); }
+
+  // Asks for all of the node's lines at once, for an edit of a node seldom in the cache: the
+  // search for an item runs over the links, and the move after it over keys and links.
+  void prefetch_for_edit() const {
+    for (size_t b = 0; b < sizeof(*this); b += 64) __builtin_prefetch(reinterpret_cast<const char*>(this) + b, 1);
+  }
   PositionTreeNode* child(int i) const { return static_cast<PositionTreeNode*>(link[i]); }
 
   // How many keys are below x, or at most x. The unused keys never count, so the search runs
