@@ -380,6 +380,8 @@ TEST(Append, TextsOfEverySizeStayWholeThroughSplits) {
   for (int64_t at : {int64_t{3}, int64_t{300}, int64_t{70001}, int64_t(all.size() - 5)}) {
     ASSERT_NE(split(p, at), nullptr) << at;
   }
+  // Cuts in every block, each found from its start alone.
+  for (int64_t at = 1; at < static_cast<int64_t>(all.size()); at += 4999) split(p, at);
   p.chunks.for_each([&](const Chunk& c) {
     EXPECT_EQ(c.text(), std::string_view(all).substr(static_cast<size_t>(c.start), c.size));
   });
