@@ -108,7 +108,7 @@ void set_type(Clink& k, std::string_view type) {
 
 std::vector<Clink*> clinks_of(const Chunk& c, Side side, const std::string* type) {
   std::vector<Clink*> out;
-  for (const End* e = c.ends; e; e = e->next) {
+  for (const End* e = ends_of(c); e; e = e->next) {
     if (e->side == side && (!type || e->clink->type == *type)) out.push_back(e->clink);
   }
   return out;

@@ -46,8 +46,15 @@ void unlink_use(Entry& entry) {
   entry.prev_use = entry.next_use = nullptr;
 }
 
+End* ends_of(const Chunk& chunk) {
+  const auto& heads = chunk.permascroll()->ends;
+  if (heads.empty()) return nullptr;
+  auto it = heads.find(&chunk);
+  return it == heads.end() ? nullptr : it->second;
+}
+
 void link_end(End& end) {
-  End*& head = end.chunk->ends;
+  End*& head = end.chunk->permascroll()->ends[end.chunk];
   end.prev = nullptr;
   end.next = head;
   if (head) head->prev = &end;
@@ -55,14 +62,20 @@ void link_end(End& end) {
 }
 
 void unlink_end(End& end) {
-  if (end.prev) end.prev->next = end.next;
-  else end.chunk->ends = end.next;
+  if (end.prev) {
+    end.prev->next = end.next;
+  } else {
+    auto& heads = end.chunk->permascroll()->ends;
+    if (end.next) heads[end.chunk] = end.next;
+    else heads.erase(end.chunk);
+  }
   if (end.next) end.next->prev = end.prev;
   end.prev = end.next = nullptr;
 }
 
 Permascroll::~Permascroll() {
-  chunks.for_each([]([[maybe_unused]] const Chunk& c) { assert(!c.uses && !c.ends); });
+  assert(ends.empty());
+  chunks.for_each([]([[maybe_unused]] const Chunk& c) { assert(!c.uses); });
 }
 
 Strand::~Strand() {

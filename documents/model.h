@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "documents/position_tree.h"
@@ -54,9 +55,10 @@ using Content = PositionTree<Entry>;
 // A permascroll's chunks by start; starts never move.
 using ChunkMap = PositionTree<Chunk>;
 
-// Kept small, as a large document has about as many as strand chunks and reaches them at random:
-// its permascroll is the owner of its leaf and its bytes lie at its start in the permascroll's
-// text store.
+// Half a cache line, as a large document has about as many as strand chunks and reaches them at
+// random: its permascroll is the owner of its leaf, its bytes lie at its start in the
+// permascroll's text store, and the few chunks in clinks have their ends listed apart
+// (ends_of).
 struct Chunk {
   // Starts never move and lie below 2^31.
   using PositionKey = int32_t;
@@ -64,7 +66,6 @@ struct Chunk {
   int32_t start = 0;
   int32_t size = 0;       // byte count
   Entry* uses = nullptr;  // strand chunks showing this chunk, newest first
-  End* ends = nullptr;    // ends in clinks' from sets and to sets, newest first
   PositionTreeNode<Chunk>* leaf = nullptr;  // the leaf of its permascroll's map that holds it
   uint64_t serial = 0;  // creation order: the chunk's identity in clink sets
 
@@ -73,7 +74,7 @@ struct Chunk {
   int32_t length() const { return size; }
   int64_t end() const { return int64_t{start} + length(); }
 };
-static_assert(sizeof(Chunk) == 40);
+static_assert(sizeof(Chunk) == 32);
 
 // Clink sets are ordered by chunk identity, which is stable from run to run.
 struct ChunkOrder {
@@ -91,6 +92,9 @@ struct Permascroll {
   std::string name;
   TextStore text;
   ChunkMap chunks;
+  // The head of each chunk's list of ends in clinks' from sets and to sets, newest first; only
+  // chunks with ends are here.
+  std::unordered_map<const Chunk*, End*> ends;
   std::weak_ptr<Permascroll> self;
 
   Permascroll() { chunks.set_owner(this); }
@@ -250,6 +254,8 @@ static_assert(sizeof(Entry) == 32);
 // The chunk's use lists, newest first.
 void link_use(Chunk& chunk, Entry& entry);
 void unlink_use(Entry& entry);
+// The chunk's list of clink ends, newest first; none when it has none.
+End* ends_of(const Chunk& chunk);
 // Puts `end`, whose chunk and side are set, at the head of its chunk's list of ends.
 void link_end(End& end);
 void unlink_end(End& end);

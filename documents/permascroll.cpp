@@ -25,7 +25,7 @@ void carry_split(Chunk& c, Chunk& n, int64_t d) {
     copy->chunk = &n;
     link_use(n, *copy);
   }
-  for (End* e = c.ends; e; e = e->next) {
+  for (End* e = ends_of(c); e; e = e->next) {
     End& copy = (e->side == Side::from ? e->clink->from : e->clink->to).try_emplace(&n).first->second;
     copy.clink = e->clink;
     copy.chunk = &n;

@@ -145,6 +145,10 @@ inline void expect_consistent(const Registry& r) {
   for (const Chunk* c : chunks) scrolls.insert(c->permascroll());
   size_t listed_entries = 0, listed_ends = 0;
   for (const Permascroll* p : scrolls) {
+    // Only chunks that have ends are listed apart, each at the head of its own list.
+    for (const auto& [c, head] : p->ends) {
+      EXPECT_TRUE(head && head->chunk == c && !head->prev) << "a stale list of ends in " << p->name;
+    }
     int64_t next = 0;
     p->chunks.visit(INT64_MIN, ChunkMap::no_limit, [&](const Chunk* chunk, int64_t start) {
       const Chunk& c = *chunk;
@@ -162,7 +166,7 @@ inline void expect_consistent(const Registry& r) {
         ++listed_entries;
       }
       const End* prev_end = nullptr;
-      for (const End* u = c.ends; u; u = u->next) {
+      for (const End* u = ends_of(c); u; u = u->next) {
         EXPECT_EQ(u->prev, prev_end);
         EXPECT_EQ(u->chunk, &c);
         EXPECT_TRUE(ends.count(u));

@@ -77,9 +77,10 @@ TEST(Lifetime, DestroyingAnEdlUnlinksItsUsesAndEnds) {
   insert_one(st.r, s2, 0, span(st.p, 0, 6));
   ASSERT_TRUE(st.r.find_server("s")->find_account("a")->destroy_edl("e"));
   st.p.chunks.for_each([&](const Chunk& c) {
-    EXPECT_EQ(c.ends, nullptr);
+    EXPECT_EQ(ends_of(c), nullptr);
     for (const Entry* u = c.uses; u; u = u->next_use) EXPECT_EQ(&strand_of(*u), &s2);
   });
+  EXPECT_TRUE(st.p.ends.empty());
   // Splits now reach only the remaining strand.
   split(st.p, 1);
   EXPECT_EQ(value(s2), "abcdef");
