@@ -3,8 +3,8 @@
 #include <GL/glew.h>
 
 #include <cstring>
-#include <unordered_map>
-#include <vector>
+
+#include "renderer/buffer_pool.h"
 
 namespace renderer {
 namespace {
@@ -21,56 +21,39 @@ const void* client_pointer(const VertexBuffer& b, std::size_t offset) {
   return b.name ? reinterpret_cast<const void*>(offset) : b.data.get() + offset;
 }
 
-// Client memory of destroyed buffers by size, up to a budget. Never destroyed itself, so that
-// buffers outliving static destruction still find it.
-struct KeptMemory {
-  std::unordered_map<unsigned, std::vector<std::unique_ptr<std::byte[]>>> by_size;
-  std::size_t bytes = 0;
-  bool holding = false;
-};
-constexpr std::size_t kept_budget = 64u << 20;
-
-KeptMemory& kept() {
-  static KeptMemory* k = new KeptMemory;
-  return *k;
+// Never destroyed, so that buffers outliving static destruction still find it.
+BufferPool& pool() {
+  static BufferPool* p = new BufferPool;
+  return *p;
 }
 
-std::unique_ptr<std::byte[]> take_memory(unsigned bytes) {
-  KeptMemory& k = kept();
-  if (auto it = k.by_size.find(bytes); it != k.by_size.end() && !it->second.empty()) {
-    std::unique_ptr<std::byte[]> block = std::move(it->second.back());
-    it->second.pop_back();
-    k.bytes -= bytes;
-    return block;
-  }
-  return std::make_unique_for_overwrite<std::byte[]>(bytes);
-}
-
-void keep_memory(unsigned bytes, std::unique_ptr<std::byte[]> block) {
-  KeptMemory& k = kept();
-  if (!k.holding || !block || bytes == 0 || k.bytes + bytes > kept_budget) return;
-  k.by_size[bytes].push_back(std::move(block));
-  k.bytes += bytes;
-}
+bool holding = false;
 
 }  // namespace
 
+void GiveBack::operator()(std::byte* block) const noexcept { pool().give(block, bytes); }
+
+void* VertexBuffer::operator new(std::size_t bytes) { return pool().take(bytes); }
+
+void VertexBuffer::operator delete(void* at, std::size_t bytes) noexcept {
+  pool().give(static_cast<std::byte*>(at), bytes);
+}
+
 VertexBuffer::~VertexBuffer() {
   if (name) glDeleteBuffersARB(1, &name);
-  keep_memory(size, std::move(data));
   --live_count;
 }
 
 void hold_buffer_memory(bool hold) {
-  kept().holding = hold;
-  if (!hold) release_buffer_memory();
+  holding = hold;
+  release_buffer_memory();
 }
 
 void release_buffer_memory() {
-  KeptMemory& k = kept();
-  k.by_size.clear();
-  k.bytes = 0;
+  if (!holding) pool().trim();
 }
+
+std::size_t buffer_memory_held() { return pool().held_bytes(); }
 
 namespace {
 
@@ -101,7 +84,7 @@ std::unique_ptr<VertexBuffer> client_vertex_buffer(std::size_t bytes) {
   auto b = std::make_unique<VertexBuffer>();
   ++live_count;
   b->size = static_cast<unsigned>(bytes);
-  b->data = take_memory(b->size);
+  b->data = {pool().take(bytes), GiveBack{bytes}};
   return b;
 }
 

@@ -9,15 +9,25 @@
 
 namespace renderer {
 
+// Gives a block of client memory back to the buffer pool.
+struct GiveBack {
+  std::size_t bytes = 0;
+  void operator()(std::byte* block) const noexcept;
+};
+
 struct VertexBuffer {
   unsigned name = 0;  // buffer-object name, 0 when buffer objects are not in use
-  std::unique_ptr<std::byte[]> data;  // the client copy; none beside a buffer object unless kept
   unsigned size = 0;
+  std::unique_ptr<std::byte[], GiveBack> data;  // the client copy; none beside a buffer object unless kept
 
   VertexBuffer() = default;
   VertexBuffer(const VertexBuffer&) = delete;
   VertexBuffer& operator=(const VertexBuffer&) = delete;
   ~VertexBuffer();  // deletes the buffer object and lowers the live count
+
+  // The records themselves come from the buffer pool too: a mesh takes several at a time.
+  static void* operator new(std::size_t bytes);
+  static void operator delete(void* at, std::size_t bytes) noexcept;
 };
 
 // Copies `bytes` bytes from `source`; with buffer objects also uploads them (static draw) to a
@@ -39,11 +49,15 @@ void upload_again(VertexBuffer& buffer, unsigned target);
 int live_vertex_buffers();
 // Lets drawing use client copies only, as on a driver without buffer objects.
 void allow_buffer_objects(bool allowed);
-// While a sworph rebuilds every mesh each frame, the client memory of destroyed buffers is kept
-// for new buffers of the same size, so a frame neither allocates nor faults in fresh pages.
-// Releasing frees what is kept (at the end of a sworph and at shutdown); holding ends keeping.
+// Client memory, and the buffer records, come from one pool (renderer/buffer_pool.h) that keeps
+// the memory of destroyed buffers for new ones, so that building the meshes of a scene again
+// neither searches the heap nor faults in fresh pages. Releasing hands back to the system the
+// pool's memory that no buffer uses, except while held: a sworph holds it from its start, and
+// ending the hold releases (at the end of a sworph and at shutdown).
 void hold_buffer_memory(bool hold);
 void release_buffer_memory();
+// Bytes the pool holds, in use or kept.
+std::size_t buffer_memory_held();
 
 // Three floats per vertex (or `components` floats) from the buffer, for the array selected by
 // `array` (GL_VERTEX_ARRAY, GL_NORMAL_ARRAY or GL_TEXTURE_COORD_ARRAY).

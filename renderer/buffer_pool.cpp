@@ -1,0 +1,89 @@
+#include "renderer/buffer_pool.h"
+
+#include <algorithm>
+#include <functional>
+#include <new>
+
+namespace renderer {
+
+std::byte* BufferPool::take(std::size_t bytes) {
+  if (bytes > largest_pooled) return static_cast<std::byte*>(::operator new(bytes));
+  const std::size_t k = class_of(bytes);
+  SizeClass& c = classes_[k];
+  std::byte* block;
+  if (c.free) {
+    block = reinterpret_cast<std::byte*>(c.free);
+    c.free = c.free->next;
+  } else {
+    if (c.carve == c.carve_end) {
+      chunks_.push_back({std::make_unique_for_overwrite<std::byte[]>(chunk_bytes), k});
+      c.carve = chunks_.back().memory.get();
+      c.carve_end = c.carve + chunk_bytes / block_bytes(k) * block_bytes(k);
+    }
+    block = c.carve;
+    c.carve += block_bytes(k);
+  }
+  ++c.taken;
+  return block;
+}
+
+void BufferPool::give(std::byte* block, std::size_t bytes) noexcept {
+  if (!block) return;
+  if (bytes > largest_pooled) {
+    ::operator delete(block);
+    return;
+  }
+  SizeClass& c = classes_[class_of(bytes)];
+  c.free = new (block) FreeBlock{c.free};
+  --c.taken;
+}
+
+std::size_t BufferPool::chunk_of(const void* block) const {
+  const auto after = std::upper_bound(chunks_.begin(), chunks_.end(), block, [](const void* at, const Chunk& c) {
+    return std::less<const void*>{}(at, c.memory.get());
+  });
+  return static_cast<std::size_t>(after - chunks_.begin()) - 1;
+}
+
+std::vector<bool> BufferPool::unused_chunks() const {
+  // A chunk is unused when as many of its blocks are free as were ever carved out of it.
+  std::vector<std::size_t> free(chunks_.size(), 0);
+  for (const SizeClass& c : classes_)
+    if (c.taken > 0)
+      for (const FreeBlock* f = c.free; f; f = f->next) ++free[chunk_of(f)];
+  std::vector<bool> unused(chunks_.size());
+  for (std::size_t i = 0; i < chunks_.size(); ++i) {
+    const SizeClass& c = classes_[chunks_[i].size_class];
+    const std::byte* start = chunks_[i].memory.get();
+    const std::size_t size = block_bytes(chunks_[i].size_class);
+    const bool carving = c.carve >= start && c.carve < start + chunk_bytes;
+    const std::size_t carved = carving ? static_cast<std::size_t>(c.carve - start) / size : chunk_bytes / size;
+    unused[i] = c.taken == 0 || free[i] == carved;
+  }
+  return unused;
+}
+
+void BufferPool::trim() {
+  std::sort(chunks_.begin(), chunks_.end(),
+            [](const Chunk& a, const Chunk& b) { return std::less<const void*>{}(a.memory.get(), b.memory.get()); });
+  const std::vector<bool> unused = unused_chunks();
+  for (SizeClass& c : classes_) {
+    if (c.taken == 0) {  // every chunk of the class goes: no list to walk
+      c = {};
+      continue;
+    }
+    for (FreeBlock** link = &c.free; *link;) {
+      if (unused[chunk_of(*link)])
+        *link = (*link)->next;
+      else
+        link = &(*link)->next;
+    }
+    if (c.carve != c.carve_end && unused[chunk_of(c.carve)]) c.carve = c.carve_end = nullptr;
+  }
+  std::vector<Chunk> kept;
+  for (std::size_t i = 0; i < chunks_.size(); ++i)
+    if (!unused[i]) kept.push_back(std::move(chunks_[i]));
+  chunks_ = std::move(kept);
+}
+
+}  // namespace renderer

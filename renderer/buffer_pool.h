@@ -1,0 +1,63 @@
+// The client memory of vertex buffers. A sworph frame (or any step over a scene) builds the mesh
+// of every record into buffers of a few sizes and frees them all again: from the general heap
+// each block would cost a search, a header and its share of fragmentation, and the freed memory
+// could come back as fresh pages that fault in again the next frame. Here a block of a size
+// class comes off that class's free list, or out of the class's newest chunk, and goes back onto
+// the list; the chunks stay until trimmed.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace renderer {
+
+class BufferPool {
+ public:
+  // Blocks of up to `largest_pooled` bytes come in classes `granule` bytes apart, each class
+  // carving its blocks out of chunks of its own; larger blocks come from the heap and go back.
+  static constexpr std::size_t granule = 16, largest_pooled = 4096, chunk_bytes = std::size_t{64} << 10;
+
+  BufferPool() = default;
+  BufferPool(const BufferPool&) = delete;
+  BufferPool& operator=(const BufferPool&) = delete;
+
+  // Room for `bytes` bytes (none is room for one), uninitialised and `granule`-aligned, until
+  // given back. Throws std::bad_alloc when there is no memory.
+  std::byte* take(std::size_t bytes);
+  // Gives back a block from take, with the size it was taken with; null is ignored.
+  void give(std::byte* block, std::size_t bytes) noexcept;
+  // Frees every chunk in which no block is taken. Takes time in the number of free blocks of the
+  // classes still in use: for the end of a sworph, not for every frame.
+  void trim();
+  // Bytes in the pool's chunks: taken, free and not yet carved.
+  std::size_t held_bytes() const { return chunks_.size() * chunk_bytes; }
+
+ private:
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+  struct SizeClass {
+    FreeBlock* free = nullptr;
+    std::byte* carve = nullptr;  // the next block never taken in the class's newest chunk
+    std::byte* carve_end = nullptr;
+    std::size_t taken = 0;
+  };
+  struct Chunk {
+    std::unique_ptr<std::byte[]> memory;
+    std::size_t size_class;
+  };
+
+  static std::size_t class_of(std::size_t bytes) { return (bytes > 0 ? bytes - 1 : 0) / granule; }
+  static std::size_t block_bytes(std::size_t size_class) { return (size_class + 1) * granule; }
+  // With the chunks in address order: the one a block lies in, and whether each has no block
+  // taken.
+  std::size_t chunk_of(const void* block) const;
+  std::vector<bool> unused_chunks() const;
+
+  std::array<SizeClass, largest_pooled / granule> classes_{};
+  std::vector<Chunk> chunks_;
+};
+
+}  // namespace renderer
