@@ -5,25 +5,40 @@
 #include <new>
 
 namespace renderer {
+namespace {
+
+constexpr std::size_t prefetched_bytes = 512;
+
+}  // namespace
+
+void BufferPool::add_chunk(std::size_t size_class) {
+  SizeClass& c = classes_[size_class];
+  const std::size_t size = block_bytes(size_class), blocks = chunk_bytes / size;
+  const std::size_t carved = c.taken + c.free.size() + blocks;
+  if (c.free.capacity() < carved) c.free.reserve(std::max(carved, 2 * c.free.capacity()));
+  chunks_.push_back({std::make_unique_for_overwrite<std::byte[]>(chunk_bytes), size_class});
+  c.carve = chunks_.back().memory.get();
+  c.carve_end = c.carve + blocks * size;
+}
 
 std::byte* BufferPool::take(std::size_t bytes) {
   if (bytes > largest_pooled) return static_cast<std::byte*>(::operator new(bytes));
   const std::size_t k = class_of(bytes);
   SizeClass& c = classes_[k];
   std::byte* block;
-  if (c.free) {
-    block = reinterpret_cast<std::byte*>(c.free);
-    c.free = c.free->next;
+  if (!c.free.empty()) {
+    block = c.free.back();
+    c.free.pop_back();
   } else {
-    if (c.carve == c.carve_end) {
-      chunks_.push_back({std::make_unique_for_overwrite<std::byte[]>(chunk_bytes), k});
-      c.carve = chunks_.back().memory.get();
-      c.carve_end = c.carve + chunk_bytes / block_bytes(k) * block_bytes(k);
-    }
+    if (c.carve == c.carve_end) add_chunk(k);
     block = c.carve;
     c.carve += block_bytes(k);
   }
   ++c.taken;
+  // The block the class hands out next is asked for now: a mesh fills its blocks at once, and
+  // over a large scene each would otherwise wait on memory for every line it writes.
+  if (const std::byte* next = !c.free.empty() ? c.free.back() : c.carve != c.carve_end ? c.carve : nullptr)
+    for (std::size_t at = 0; at < std::min(block_bytes(k), prefetched_bytes); at += 64) __builtin_prefetch(next + at, 1);
   return block;
 }
 
@@ -34,7 +49,7 @@ void BufferPool::give(std::byte* block, std::size_t bytes) noexcept {
     return;
   }
   SizeClass& c = classes_[class_of(bytes)];
-  c.free = new (block) FreeBlock{c.free};
+  c.free.push_back(block);
   --c.taken;
 }
 
@@ -50,7 +65,7 @@ std::vector<bool> BufferPool::unused_chunks() const {
   std::vector<std::size_t> free(chunks_.size(), 0);
   for (const SizeClass& c : classes_)
     if (c.taken > 0)
-      for (const FreeBlock* f = c.free; f; f = f->next) ++free[chunk_of(f)];
+      for (const std::byte* f : c.free) ++free[chunk_of(f)];
   std::vector<bool> unused(chunks_.size());
   for (std::size_t i = 0; i < chunks_.size(); ++i) {
     const SizeClass& c = classes_[chunks_[i].size_class];
@@ -68,16 +83,11 @@ void BufferPool::trim() {
             [](const Chunk& a, const Chunk& b) { return std::less<const void*>{}(a.memory.get(), b.memory.get()); });
   const std::vector<bool> unused = unused_chunks();
   for (SizeClass& c : classes_) {
-    if (c.taken == 0) {  // every chunk of the class goes: no list to walk
+    if (c.taken == 0) {  // every chunk of the class goes: nothing to sort out
       c = {};
       continue;
     }
-    for (FreeBlock** link = &c.free; *link;) {
-      if (unused[chunk_of(*link)])
-        *link = (*link)->next;
-      else
-        link = &(*link)->next;
-    }
+    std::erase_if(c.free, [&](const std::byte* f) { return unused[chunk_of(f)]; });
     if (c.carve != c.carve_end && unused[chunk_of(c.carve)]) c.carve = c.carve_end = nullptr;
   }
   std::vector<Chunk> kept;

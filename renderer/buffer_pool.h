@@ -35,11 +35,12 @@ class BufferPool {
   std::size_t held_bytes() const { return chunks_.size() * chunk_bytes; }
 
  private:
-  struct FreeBlock {
-    FreeBlock* next;
-  };
   struct SizeClass {
-    FreeBlock* free = nullptr;
+    // Free blocks, the last given back on top. A dense stack rather than a list threaded through
+    // the blocks: giving back a block does not touch its memory, which over a large scene would
+    // mean a cache miss per block. Room for every carved block is reserved as chunks are added,
+    // so that giving back never allocates.
+    std::vector<std::byte*> free;
     std::byte* carve = nullptr;  // the next block never taken in the class's newest chunk
     std::byte* carve_end = nullptr;
     std::size_t taken = 0;
@@ -51,6 +52,7 @@ class BufferPool {
 
   static std::size_t class_of(std::size_t bytes) { return (bytes > 0 ? bytes - 1 : 0) / granule; }
   static std::size_t block_bytes(std::size_t size_class) { return (size_class + 1) * granule; }
+  void add_chunk(std::size_t size_class);
   // With the chunks in address order: the one a block lies in, and whether each has no block
   // taken.
   std::size_t chunk_of(const void* block) const;

@@ -85,14 +85,15 @@ struct RunPlace {
   bool two_sided = false;  // its quads come twice, the second time reversed
 };
 
+// The fields free() writes come first: a pass that frees the buffers of every vunit of a large
+// scene then waits on fewer cache lines of each.
 struct MeshBuffers {
   std::array<std::unique_ptr<VertexBuffer>, slot_count> slot;
   RunPlace run;
+  bool boxed = false;  // low and high hold the box of every vertex in world space
   // What the mesh was made from, for a mesh kept while that stays the same; empty otherwise.
   std::string source;
-  // The box of every vertex in world space, for meshes that give it (boxed).
   std::array<float, 3> low{}, high{};
-  bool boxed = false;
 
   MeshBuffers() = default;
   MeshBuffers(const MeshBuffers&) {}

@@ -364,8 +364,16 @@ TEST(VertexBufferMemory, HeldMemoryServesTheNextBufferOfTheSameSize) {
   EXPECT_NE(other->data.get(), memory);
   b.reset();
   other.reset();
-  // Released, nothing is kept for later.
+  // Enough buffers of their own class to fill chunks; given back while held, a release keeps
+  // their memory, and ending the hold hands it back.
+  std::vector<std::unique_ptr<VertexBuffer>> many;
+  for (int i = 0; i < 1000; ++i) many.push_back(client_vertex_buffer(1000));
+  many.clear();
+  const std::size_t held = buffer_memory_held();
+  release_buffer_memory();
+  EXPECT_EQ(buffer_memory_held(), held);
   hold_buffer_memory(false);
+  EXPECT_LE(buffer_memory_held() + 1000 * 1000, held);
   auto c = create_vertex_buffer(array_buffer, source, sizeof source);
   c.reset();
   auto d = create_vertex_buffer(array_buffer, source, sizeof source);

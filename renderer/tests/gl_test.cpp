@@ -244,19 +244,16 @@ TEST_F(GL, ClientCopiesDrawTheSamePicture) {
 }
 
 // Slab meshes are built in their buffers' client memory and uploaded from there: each buffer
-// object holds the bytes of its copy.
+// object holds the bytes of its copy, also when that memory served other meshes before (every
+// other slab freed and built again with another deformation).
 TEST_F(GL, SlabBufferObjectsHoldTheBytesBuiltForThem) {
-  for (int deformation : {0, 1, 6}) {
-    SCOPED_TRACE(deformation);
-    VUnit v = slab({0, 10, 0}, {14, 9, 5}, {1, 1, 1, 1});
-    v.deformation = deformation;
-    build_slab_mesh(v, true);
+  const auto expect_uploaded = [](const VUnit& v) {
     const std::pair<BufferSlot, GLenum> slots[] = {{positions, GL_ARRAY_BUFFER_ARB},
                                                    {normals, GL_ARRAY_BUFFER_ARB},
                                                    {texcoords, GL_ARRAY_BUFFER_ARB},
                                                    {indices, GL_ELEMENT_ARRAY_BUFFER_ARB}};
     for (auto [slot, target] : slots) {
-      const VertexBuffer* b = v.buffers[slot].get();
+      const VertexBuffer* b = v.buffers[slot];
       ASSERT_TRUE(b);
       ASSERT_NE(b->name, 0u);
       ASSERT_GT(b->size, 0u);
@@ -266,8 +263,24 @@ TEST_F(GL, SlabBufferObjectsHoldTheBytesBuiltForThem) {
       glBindBufferARB(target, 0);
       EXPECT_EQ(std::memcmp(uploaded.data(), b->data.get(), b->size), 0) << slot;
     }
-    v.buffers.free();
+  };
+  const int deformations[] = {0, 1, 6, 2, 5};
+  std::vector<VUnit> list;
+  for (int i = 0; i < 40; ++i) {
+    list.push_back(slab({0, 10, 0}, {14, 9, 5}, {1, 1, 1, 1}));
+    list.back().deformation = deformations[i % 5];
+    build_slab_mesh(list.back(), true);
   }
+  for (std::size_t i = 0; i < list.size(); i += 2) {
+    list[i].buffers.free();
+    list[i].deformation = deformations[(i + 1) % 5];
+  }
+  for (std::size_t i = 0; i < list.size(); i += 2) build_slab_mesh(list[i], true);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    SCOPED_TRACE(i);
+    expect_uploaded(list[i]);
+  }
+  for (VUnit& v : list) v.buffers.free();
 }
 
 TEST_F(GL, MeshesAreKeptWhileNothingMoves) {

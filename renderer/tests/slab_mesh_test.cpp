@@ -243,5 +243,39 @@ TEST(SlabMeshRows, BuffersHoldTheMeshOfTheirOwnSlab) {
     }
 }
 
+// The buffers' memory serves mesh after mesh: with every other vunit's buffers freed and built
+// again for another shape, in memory the freed ones held, each vunit's buffers hold the mesh of
+// its own slab and nothing of another's.
+TEST(SlabMeshRows, BuffersHoldTheirOwnMeshInMemoryThatServedOthers) {
+  constexpr std::size_t count = std::size(shapes);
+  std::vector<VUnit> list(2 * count);
+  for (std::size_t i = 0; i < list.size(); ++i) list[i] = unit(shapes[i % count], i % 3 == 0);
+  for (VUnit& v : list) build_slab_mesh(v, false);
+  for (std::size_t i = 0; i < list.size(); i += 2) {
+    list[i].buffers.free();
+    list[i] = unit(shapes[(i + 5) % count], i % 3 != 0);
+  }
+  for (std::size_t i = 0; i < list.size(); i += 2) build_slab_mesh(list[i], i % 4 == 0);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    VUnit& v = list[i];
+    SCOPED_TRACE(i);
+    const bool textured = i % 4 == 0;
+    SlabMesh mesh;
+    build_slab_geometry(v, textured, mesh);
+    const auto same = [](const VertexBuffer* b, const auto& a) {
+      ASSERT_TRUE(b);
+      ASSERT_EQ(b->size, a.size() * sizeof(a[0]));
+      if (b->size) {
+        EXPECT_EQ(std::memcmp(b->data.get(), a.data(), b->size), 0);
+      }
+    };
+    same(v.buffers[positions].get(), mesh.positions);
+    same(v.buffers[normals].get(), mesh.normals);
+    same(v.buffers[indices].get(), mesh.indices);
+    if (textured) same(v.buffers[texcoords].get(), mesh.texcoords);
+  }
+  for (VUnit& v : list) v.buffers.free();
+}
+
 }  // namespace
 }  // namespace renderer
