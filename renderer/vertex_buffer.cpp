@@ -1,8 +1,12 @@
 #include "renderer/vertex_buffer.h"
 
 #include <GL/glew.h>
+#include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "renderer/buffer_pool.h"
 
@@ -29,6 +33,69 @@ BufferPool& pool() {
 
 bool holding = false;
 
+// The buffer objects of destroyed drawn buffers (those without a client copy: the still frame's
+// runs), by size, for the next drawn buffer of the same size. Data of an object's own size lets
+// the driver keep the object's storage; a new object would have it allocate, clear and fault in
+// fresh memory for all of it, every time the runs are built again. They belong to the context
+// they were made in. No more is kept than the most drawn bytes alive at once since the last
+// release, so the driver never holds more than twice what was drawn.
+struct KeptObjects {
+  std::unordered_map<unsigned, std::vector<unsigned>> by_size;
+  void* context = nullptr;
+  std::size_t bytes = 0, live = 0, peak = 0;  // kept, and of drawn buffers alive
+};
+
+KeptObjects& kept_objects() {
+  static KeptObjects* k = new KeptObjects;
+  return *k;
+}
+
+// Forgets kept objects of a context that is no longer current: their names may already name
+// other objects of this one.
+KeptObjects& kept_in_current_context() {
+  KeptObjects& k = kept_objects();
+  void* current = SDL_GL_GetCurrentContext();
+  if (k.context != current) {
+    k.by_size.clear();
+    k.bytes = k.live = k.peak = 0;
+    k.context = current;
+  }
+  return k;
+}
+
+void keep_object(unsigned name, unsigned size) {
+  KeptObjects& k = kept_objects();
+  k.live -= std::min(k.live, std::size_t{size});
+  if (k.context != SDL_GL_GetCurrentContext() || k.bytes + size > k.peak) {
+    glDeleteBuffersARB(1, &name);
+    return;
+  }
+  k.by_size[size].push_back(name);
+  k.bytes += size;
+}
+
+// A kept object of `size` bytes, or 0.
+unsigned kept_object(unsigned size) {
+  KeptObjects& k = kept_in_current_context();
+  k.live += size;
+  k.peak = std::max(k.peak, k.live);
+  const auto it = k.by_size.find(size);
+  if (it == k.by_size.end() || it->second.empty()) return 0;
+  const unsigned name = it->second.back();
+  it->second.pop_back();
+  k.bytes -= size;
+  return name;
+}
+
+void delete_kept_objects() {
+  KeptObjects& k = kept_in_current_context();
+  for (const auto& [size, names] : k.by_size)
+    glDeleteBuffersARB(static_cast<GLsizei>(names.size()), names.data());
+  k.by_size.clear();
+  k.bytes = 0;
+  k.peak = k.live;
+}
+
 }  // namespace
 
 void GiveBack::operator()(std::byte* block) const noexcept { pool().give(block, bytes); }
@@ -40,7 +107,10 @@ void VertexBuffer::operator delete(void* at, std::size_t bytes) noexcept {
 }
 
 VertexBuffer::~VertexBuffer() {
-  if (name) glDeleteBuffersARB(1, &name);
+  if (name && !data)
+    keep_object(name, size);
+  else if (name)
+    glDeleteBuffersARB(1, &name);
   --live_count;
 }
 
@@ -50,7 +120,9 @@ void hold_buffer_memory(bool hold) {
 }
 
 void release_buffer_memory() {
-  if (!holding) pool().trim();
+  if (holding) return;
+  pool().trim();
+  delete_kept_objects();
 }
 
 std::size_t buffer_memory_held() { return pool().held_bytes(); }
@@ -58,7 +130,7 @@ std::size_t buffer_memory_held() { return pool().held_bytes(); }
 namespace {
 
 void upload(VertexBuffer& b, unsigned target, const void* source) {
-  glGenBuffersARB(1, &b.name);
+  if (!b.name) glGenBuffersARB(1, &b.name);
   glBindBufferARB(target, b.name);
   glBufferDataARB(target, static_cast<GLsizeiptrARB>(b.size), source, GL_STATIC_DRAW_ARB);
   glBindBufferARB(target, 0);
@@ -69,6 +141,7 @@ std::unique_ptr<VertexBuffer> make_buffer(unsigned target, const void* source, s
     auto b = std::make_unique<VertexBuffer>();
     ++live_count;
     b->size = static_cast<unsigned>(bytes);
+    b->name = kept_object(b->size);
     upload(*b, target, source);
     return b;
   }

@@ -283,6 +283,36 @@ TEST_F(GL, SlabBufferObjectsHoldTheBytesBuiltForThem) {
   for (VUnit& v : list) v.buffers.free();
 }
 
+// A drawn buffer's object, destroyed, serves the next drawn buffer of its size, which then holds
+// its own bytes; one of another size gets an object of its own; released, the kept objects go.
+TEST_F(GL, DrawnBufferObjectsServeTheNextOfTheirSize) {
+  const auto read_back = [](const VertexBuffer& b) {
+    std::vector<float> out(b.size / sizeof(float));
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, b.name);
+    glGetBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 0, b.size, out.data());
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    return out;
+  };
+  const std::vector<float> first(3000, 1.5f), second(3000, -2.0f), other(1000, 4.0f);
+  const std::size_t bytes = first.size() * sizeof(float);
+  auto a = create_drawn_buffer(GL_ARRAY_BUFFER_ARB, first.data(), bytes);
+  ASSERT_NE(a->name, 0u);
+  EXPECT_FALSE(a->data);
+  const unsigned name = a->name;
+  a.reset();
+  auto b = create_drawn_buffer(GL_ARRAY_BUFFER_ARB, second.data(), bytes);
+  EXPECT_EQ(b->name, name);
+  EXPECT_EQ(read_back(*b), second);
+  auto c = create_drawn_buffer(GL_ARRAY_BUFFER_ARB, other.data(), other.size() * sizeof(float));
+  EXPECT_NE(c->name, name);
+  EXPECT_EQ(read_back(*c), other);
+  EXPECT_EQ(read_back(*b), second);
+  b.reset();
+  release_buffer_memory();
+  EXPECT_FALSE(glIsBufferARB(name));
+  EXPECT_EQ(read_back(*c), other);
+}
+
 TEST_F(GL, MeshesAreKeptWhileNothingMoves) {
   VUnitList list;
   list.push_back(slab({-5, 5, 0}, {10, 10, 10}, {1, 1, 1, 1}));
