@@ -79,7 +79,6 @@ bool measure(int n, double* out) {
     for (VUnit& v : list) build_slab_mesh(v, false);
     for (VUnit& v : list) v.buffers.free();
   });
-  release_buffer_memory();  // as the end of a sworph does: the still frame's runs start from there
   allow_buffer_objects(true);
   out[3] = bench::best_time([&] {
     free_runs();
