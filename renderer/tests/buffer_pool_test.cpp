@@ -26,9 +26,12 @@ void mark(const std::vector<Taken>& blocks) {
   for (const Taken& t : blocks) std::memset(t.block, t.mark, std::max<std::size_t>(t.bytes, 1));
 }
 void expect_marks(const std::vector<Taken>& blocks) {
-  for (const Taken& t : blocks)
-    for (std::size_t i = 0; i < std::max<std::size_t>(t.bytes, 1); ++i)
-      ASSERT_EQ(std::to_integer<std::uint8_t>(t.block[i]), t.mark) << t.bytes << " bytes, at " << i;
+  for (const Taken& t : blocks) {
+    const std::byte *begin = t.block, *end = begin + std::max<std::size_t>(t.bytes, 1);
+    const std::byte* other =
+        std::find_if(begin, end, [&](std::byte b) { return std::to_integer<std::uint8_t>(b) != t.mark; });
+    ASSERT_EQ(other, end) << t.bytes << " bytes, at " << (other - begin);
+  }
 }
 
 // Sizes at the edges of the classes, the slab mesh's own, the largest pooled and one past it.
