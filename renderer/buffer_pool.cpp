@@ -42,17 +42,6 @@ std::byte* BufferPool::take(std::size_t bytes) {
   return block;
 }
 
-void BufferPool::give(std::byte* block, std::size_t bytes) noexcept {
-  if (!block) return;
-  if (bytes > largest_pooled) {
-    ::operator delete(block);
-    return;
-  }
-  SizeClass& c = classes_[class_of(bytes)];
-  c.free.push_back(block);
-  --c.taken;
-}
-
 std::size_t BufferPool::chunk_of(const void* block) const {
   const auto after = std::upper_bound(chunks_.begin(), chunks_.end(), block, [](const void* at, const Chunk& c) {
     return std::less<const void*>{}(at, c.memory.get());

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace renderer {
@@ -61,5 +62,17 @@ class BufferPool {
   std::array<SizeClass, largest_pooled / granule> classes_{};
   std::vector<Chunk> chunks_;
 };
+
+// Inline, so that freeing a vunit's buffers (MeshBuffers::free) is one short piece of code.
+inline void BufferPool::give(std::byte* block, std::size_t bytes) noexcept {
+  if (!block) return;
+  if (bytes > largest_pooled) {
+    ::operator delete(block);
+    return;
+  }
+  SizeClass& c = classes_[class_of(bytes)];
+  c.free.push_back(block);
+  --c.taken;
+}
 
 }  // namespace renderer

@@ -114,6 +114,16 @@ VertexBuffer::~VertexBuffer() {
   --live_count;
 }
 
+// Here rather than inline in the header, so that the buffers' destruction and the pool's taking
+// back are one piece of code: freeing every vunit's buffers waits on memory for each, and the
+// shorter the code per vunit, the more vunits' reads are in flight at once.
+void MeshBuffers::free() {
+  for (auto& b : slot) b.reset();
+  run = {};
+  source.clear();
+  boxed = false;
+}
+
 void hold_buffer_memory(bool hold) {
   holding = hold;
   release_buffer_memory();

@@ -107,12 +107,7 @@ struct MeshBuffers {
 
   std::unique_ptr<VertexBuffer>& operator[](BufferSlot s) { return slot[s]; }
   const VertexBuffer* operator[](BufferSlot s) const { return slot[s].get(); }
-  void free() {
-    for (auto& b : slot) b.reset();
-    run = {};
-    source.clear();
-    boxed = false;
-  }
+  void free();
 };
 
 }  // namespace renderer
