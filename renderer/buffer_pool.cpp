@@ -11,6 +11,30 @@ constexpr std::size_t prefetched_bytes = 512;
 
 }  // namespace
 
+BufferPool::~BufferPool() {
+  for (auto& [bytes, blocks] : large_)
+    for (std::byte* b : blocks) ::operator delete(b);
+}
+
+std::byte* BufferPool::take_large(std::size_t bytes) {
+  if (const auto it = large_.find(bytes); it != large_.end() && !it->second.empty()) {
+    std::byte* block = it->second.back();
+    it->second.pop_back();
+    large_bytes_ -= bytes;
+    return block;
+  }
+  return static_cast<std::byte*>(::operator new(bytes));
+}
+
+void BufferPool::keep_large(std::byte* block, std::size_t bytes) noexcept {
+  try {
+    large_[bytes].push_back(block);
+    large_bytes_ += bytes;
+  } catch (const std::bad_alloc&) {  // no room to note it: it goes back to the heap
+    ::operator delete(block);
+  }
+}
+
 void BufferPool::add_chunk(std::size_t size_class) {
   SizeClass& c = classes_[size_class];
   const std::size_t size = block_bytes(size_class), blocks = chunk_bytes / size;
@@ -22,7 +46,7 @@ void BufferPool::add_chunk(std::size_t size_class) {
 }
 
 std::byte* BufferPool::take(std::size_t bytes) {
-  if (bytes > largest_pooled) return static_cast<std::byte*>(::operator new(bytes));
+  if (bytes > largest_pooled) return take_large(bytes);
   const std::size_t k = class_of(bytes);
   SizeClass& c = classes_[k];
   std::byte* block;
@@ -68,6 +92,10 @@ std::vector<bool> BufferPool::unused_chunks() const {
 }
 
 void BufferPool::trim() {
+  for (auto& [bytes, blocks] : large_)
+    for (std::byte* b : blocks) ::operator delete(b);
+  large_.clear();
+  large_bytes_ = 0;
   std::sort(chunks_.begin(), chunks_.end(),
             [](const Chunk& a, const Chunk& b) { return std::less<const void*>{}(a.memory.get(), b.memory.get()); });
   const std::vector<bool> unused = unused_chunks();

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 namespace renderer {
@@ -17,10 +18,13 @@ namespace renderer {
 class BufferPool {
  public:
   // Blocks of up to `largest_pooled` bytes come in classes `granule` bytes apart, each class
-  // carving its blocks out of chunks of its own; larger blocks come from the heap and go back.
+  // carving its blocks out of chunks of its own. Larger blocks come from the heap and are kept
+  // by their exact size until trimmed: given back to the heap at once, a scene's worth of them
+  // would meet at its top, be returned to the system and fault in again for the next meshes.
   static constexpr std::size_t granule = 16, largest_pooled = 4096, chunk_bytes = std::size_t{64} << 10;
 
   BufferPool() = default;
+  ~BufferPool();
   BufferPool(const BufferPool&) = delete;
   BufferPool& operator=(const BufferPool&) = delete;
 
@@ -29,11 +33,12 @@ class BufferPool {
   std::byte* take(std::size_t bytes);
   // Gives back a block from take, with the size it was taken with; null is ignored.
   void give(std::byte* block, std::size_t bytes) noexcept;
-  // Frees every chunk in which no block is taken. Takes time in the number of free blocks of the
-  // classes still in use: for the end of a sworph, not for every frame.
+  // Frees every chunk in which no block is taken, and every kept large block. Takes time in the
+  // number of free blocks of the classes still in use: for the end of a sworph, not for every
+  // frame.
   void trim();
-  // Bytes in the pool's chunks: taken, free and not yet carved.
-  std::size_t held_bytes() const { return chunks_.size() * chunk_bytes; }
+  // Bytes in the pool's chunks (taken, free and not yet carved) and in its kept large blocks.
+  std::size_t held_bytes() const { return chunks_.size() * chunk_bytes + large_bytes_; }
 
  private:
   struct SizeClass {
@@ -59,15 +64,20 @@ class BufferPool {
   std::size_t chunk_of(const void* block) const;
   std::vector<bool> unused_chunks() const;
 
+  std::byte* take_large(std::size_t bytes);
+  void keep_large(std::byte* block, std::size_t bytes) noexcept;
+
   std::array<SizeClass, largest_pooled / granule> classes_{};
   std::vector<Chunk> chunks_;
+  std::unordered_map<std::size_t, std::vector<std::byte*>> large_;  // kept large blocks by size
+  std::size_t large_bytes_ = 0;
 };
 
 // Inline, so that freeing a vunit's buffers (MeshBuffers::free) is one short piece of code.
 inline void BufferPool::give(std::byte* block, std::size_t bytes) noexcept {
   if (!block) return;
   if (bytes > largest_pooled) {
-    ::operator delete(block);
+    keep_large(block, bytes);
     return;
   }
   SizeClass& c = classes_[class_of(bytes)];

@@ -155,14 +155,14 @@ void mesh_figures() {
   });
   allow_buffer_objects(true);
   std::vector<float> source(vertices * 6, 1.5f);
+  // The floor's blocks are made once: memory that the heap hands back to the system between
+  // runs, or not, depending on what ran before, would make the floor a measure of page faults.
+  std::vector<std::unique_ptr<std::byte[]>> kept;
+  for (int i = 0; i < 2 * count; ++i) kept.push_back(std::make_unique<std::byte[]>(vertices * 12));
   const double floor = best_ns(5, [&] {
-    std::vector<std::unique_ptr<std::byte[]>> kept;
-    kept.reserve(2 * count);
     for (int i = 0; i < count; ++i)
-      for (int half = 0; half < 2; ++half) {
-        kept.push_back(std::make_unique_for_overwrite<std::byte[]>(vertices * 12));
-        std::memcpy(kept.back().get(), source.data() + half * vertices * 3, vertices * 12);
-      }
+      for (int half = 0; half < 2; ++half)
+        std::memcpy(kept[2 * i + half].get(), source.data() + half * vertices * 3, vertices * 12);
   });
   const double per_vertex = build / (count * vertices), floor_per_vertex = floor / (count * vertices);
   std::printf("meshes of %d spheroids (%d vertices each): %.2f ns per vertex\n", count, vertices, per_vertex);

@@ -101,13 +101,28 @@ TEST(BufferPool, GrowsByChunksAndReusesThemAfterward) {
   }
 }
 
-TEST(BufferPool, LargeBlocksComeFromTheHeapAndHoldNoChunk) {
+// A large block given back serves the next block of exactly its size, from any class of sizes
+// only after trimming has handed it back to the heap.
+TEST(BufferPool, LargeBlocksAreKeptByTheirSizeUntilTrimmed) {
   BufferPool pool;
-  std::byte* b = pool.take(BufferPool::largest_pooled + 1);
+  const std::size_t large = BufferPool::largest_pooled + 1, other = 100000;
+  std::byte* b = pool.take(large);
   EXPECT_EQ(pool.held_bytes(), 0u);
-  std::memset(b, 7, BufferPool::largest_pooled + 1);
-  pool.give(b, BufferPool::largest_pooled + 1);
+  std::memset(b, 7, large);
+  pool.give(b, large);
+  EXPECT_EQ(pool.held_bytes(), large);
+  std::byte* c = pool.take(other);
+  EXPECT_NE(c, b);
+  std::memset(c, 9, other);
+  EXPECT_EQ(pool.take(large), b);
   EXPECT_EQ(pool.held_bytes(), 0u);
+  pool.give(b, large);
+  pool.give(c, other);
+  EXPECT_EQ(pool.held_bytes(), large + other);
+  pool.trim();
+  EXPECT_EQ(pool.held_bytes(), 0u);
+  // Kept blocks left at the pool's end go with it (the leak check of the sanitized build).
+  pool.give(pool.take(other), other);
 }
 
 // Trimming hands back exactly the chunks with no block taken: those of a class wholly given
