@@ -1,9 +1,10 @@
-// The ground floor every subsystem may use: the log writer, the one atomic file writer and the
-// checks for states believed impossible. It knows nothing of the stores, the interpreter or
+// The ground floor every subsystem may use: the log writer, the one atomic file writer, memory
+// on huge pages and the checks for states believed impossible. It knows nothing of the stores, the interpreter or
 // the window.
 #pragma once
 
 #include <cassert>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -65,5 +66,19 @@ private:
 
 // One-shot form: `bytes` become the file at `path` as above. False when any step failed.
 bool replace_file(const std::string& path, std::string_view bytes);
+
+// ---- Huge pages (huge_pages.cpp)
+
+// Large arrays and pools that passes walk in full (scene lists, the document store's records)
+// lie on huge pages where the system has them: with small pages such a pass would wait on an
+// address translation every few records.
+inline constexpr std::size_t huge_page_bytes = std::size_t{2} << 20;
+// `bytes` rounded up to whole huge pages.
+std::size_t huge_page_span(std::size_t bytes);
+// Zeroed memory of huge_page_span(bytes) bytes on a huge-page boundary, asked to be backed by
+// huge pages (ordinary pages where it cannot be). Throws std::bad_alloc when there is none.
+std::byte* map_huge_pages(std::size_t bytes);
+// Gives back memory from map_huge_pages, with the bytes it was asked for.
+void unmap_huge_pages(void* at, std::size_t bytes);
 
 }  // namespace base

@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "base/base.h"
+
 namespace documents {
 
 class SlotPool {
@@ -48,7 +50,7 @@ public:
     free_ = f;
   }
 
-  static constexpr size_t huge_block = size_t{2} << 20;
+  static constexpr size_t huge_block = base::huge_page_bytes;
 
 private:
   struct Free {
