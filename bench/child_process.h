@@ -1,14 +1,10 @@
 // Measuring in a process of its own: each size of a scale input meets a fresh heap and fresh
-// caches instead of whatever the sizes before it left behind; and the best time of a step
-// repeated until its runs together last long enough that timer noise and a stray interrupt no
-// longer decide the figure.
+// caches instead of whatever the sizes before it left behind.
 #pragma once
 
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -49,37 +45,6 @@ inline std::vector<double> figures_from_child(int count, const std::function<boo
   waitpid(child, &status, 0);
   if (got != bytes || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
   return out;
-}
-
-// Seconds of processor time this thread has used: unlike the wall clock, it leaves out the time
-// the machine gave to other processes (and, under a hypervisor, to other machines), so that a
-// busy machine does not pass for a cost of the work.
-inline double thread_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// The least processor time per run of f: f runs in batches of as many runs as last `batch`
-// seconds (one run at least), each batch giving its time divided by its runs, and the least of
-// at least `batches` batches is taken, more while the batches took less than `budget` seconds
-// in all. A step of a few milliseconds is so measured over as long a time as a large one, and
-// as often as it takes to see its best.
-inline double best_time(const std::function<void()>& f, int batches = 3, double batch = 0.1, double budget = 0.3) {
-  double best = 1e30, total = 0;
-  for (int b = 0; b < batches || total < budget; ++b) {
-    const double t0 = thread_seconds();
-    int runs = 0;
-    double spent = 0;
-    do {
-      f();
-      ++runs;
-      spent = thread_seconds() - t0;
-    } while (spent < batch);
-    best = std::min(best, spent / runs);
-    total += spent;
-  }
-  return best;
 }
 
 }  // namespace bench

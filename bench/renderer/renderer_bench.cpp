@@ -22,6 +22,7 @@
 #include "bench/frames/still_scene.h"
 #include "bench/scene_cells.h"
 #include "bench/table_row.h"
+#include "bench/timing.h"
 #include "renderer/geometry.h"
 #include "renderer/mesh_count.h"
 #include "renderer/renderer.h"
@@ -33,16 +34,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Best of `runs` timings of f, in nanoseconds.
-double best_ns(int runs, const std::function<void()>& f) {
-  double best = 1e300;
-  for (int i = 0; i < runs; ++i) {
-    auto t0 = Clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double, std::nano>(Clock::now() - t0).count());
-  }
-  return best;
-}
+const auto best_ns = bench::best_wall_ns;
 
 using bench::dimension;
 using bench::chain;

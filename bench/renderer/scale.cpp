@@ -16,6 +16,7 @@
 #include "bench/frames/still_scene.h"
 #include "bench/scene_cells.h"
 #include "bench/table_row.h"
+#include "bench/timing.h"
 #include "cellstore/cellstore.h"
 #include "renderer/geometry.h"
 #include "renderer/renderer.h"

@@ -7,10 +7,7 @@
 #include <GL/glew.h>
 #include <SDL.h>
 
-#include <time.h>
-
 #include <chrono>
-
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -21,6 +18,7 @@
 #include "bench/frames/still_scene.h"
 #include "bench/scene_cells.h"
 #include "bench/table_row.h"
+#include "bench/timing.h"
 #include "cellstore/cellstore.h"
 #include "renderer/fonts.h"
 #include "renderer/camera.h"
@@ -35,23 +33,8 @@ using cellstore::Cell;
 
 namespace {
 
-// The thread's CPU time: the machine may be busy with other work, which wall time would count.
-double cpu_ns() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
-}
-
-// Best of `runs` CPU timings of f, in nanoseconds.
-double best_ns(int runs, const std::function<void()>& f) {
-  double best = 1e300;
-  for (int i = 0; i < runs; ++i) {
-    const double t0 = cpu_ns();
-    f();
-    best = std::min(best, cpu_ns() - t0);
-  }
-  return best;
-}
+// Processor time: the machine may be busy with other work, which wall time would count.
+const auto best_ns = bench::best_cpu_ns;
 
 using bench::dimension;
 Cell* chain(Cell* c, const char* dim, std::vector<cellstore::RankValue> values) {

@@ -25,6 +25,7 @@
 #include "renderer/slab_runs.h"
 #include "renderer/texture.h"
 #include "renderer/sworph.h"
+#include "renderer/tests/test_window.h"
 #include "renderer/view.h"
 
 namespace renderer {
@@ -70,22 +71,12 @@ const auto* const display_environment = testing::AddGlobalTestEnvironment(new XD
 class GL : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "x11", 0);
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    window_ = SDL_CreateWindow("renderer test", 0, 0, width, height, SDL_WINDOW_OPENGL);
-    ASSERT_TRUE(window_) << SDL_GetError();
-    context_ = SDL_GL_CreateContext(window_);
-    ASSERT_TRUE(context_) << SDL_GetError();
-    glewExperimental = GL_TRUE;
-    ASSERT_EQ(glewInit(), GLEW_OK);
+    window_.open("renderer test", width, height);
+    if (HasFatalFailure()) return;
   }
   static void TearDownTestSuite() {
     empty_texture_cache();
-    SDL_GL_DeleteContext(context_);
-    SDL_DestroyWindow(window_);
-    SDL_Quit();
+    window_.close();
   }
   void SetUp() override {
     view_ = View{};
@@ -145,8 +136,7 @@ class GL : public testing::Test {
   }
 
   static inline View view_;
-  static inline SDL_Window* window_ = nullptr;
-  static inline SDL_GLContext context_ = nullptr;
+  static inline TestWindow window_;
 };
 
 TEST_F(GL, PickingColoursEncodeDrawListPositions) {

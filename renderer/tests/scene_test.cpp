@@ -2,7 +2,6 @@
 #include "renderer/scene.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include "cellstore/python/kr.h"
 #include "renderer/renderer.h"
 #include "renderer/sworph.h"
+#include "renderer/tests/script_suite.h"
 #include "scripting/interpreter.h"
 
 namespace renderer {
@@ -34,19 +34,13 @@ def cell(value=''):
 class SceneFromScripts : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_TRUE(scripting::start_interpreter({{"kr", kr::PyInit_kr}}));
-    dir_ = std::filesystem::temp_directory_path() / ("renderer_scene_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-    ASSERT_EQ(PyRun_SimpleString(prelude), 0);
+    suite_.start("renderer_scene", prelude);
   }
   static void TearDownTestSuite() {
-    destroy_scenes();
-    release_scene_dimensions();
-    std::filesystem::remove_all(dir_);
+    suite_.stop();
   }
   void SetUp() override {
-    std::filesystem::remove(dir_ / "log.txt");
+    std::filesystem::remove(suite_.dir / "log.txt");
     static int slice = 0;
     std::string line = "s = kr.createslice('', '', 'scene" + std::to_string(++slice) + "')\n";
     ASSERT_EQ(PyRun_SimpleString(line.c_str()), 0);
@@ -60,10 +54,7 @@ class SceneFromScripts : public testing::Test {
     return scenes().new_scene;
   }
   // The cell a script variable holds.
-  static Cell* named(const char* variable) {
-    PyObject* value = PyDict_GetItemString(PyModule_GetDict(PyImport_AddModule("__main__")), variable);
-    return value ? kr::cell_of(value) : nullptr;
-  }
+  static Cell* named(const char* variable) { return ScriptSuite::named(variable); }
   // The vunit of a script variable's cell, or null.
   static VUnit* unit(const char* variable) {
     const int at = scenes().index.find(named(variable));
@@ -80,7 +71,7 @@ class SceneFromScripts : public testing::Test {
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
   }
-  static inline std::filesystem::path dir_;
+  static inline ScriptSuite suite_;
 };
 
 TEST_F(SceneFromScripts, LoneRootIsOneVunitWithDefaults) {

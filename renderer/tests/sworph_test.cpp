@@ -1,9 +1,7 @@
 // Transition records between two scenes that real scripts build through `kr`: which old and new
 // vunits are matched, in which mode and in which order.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 
 #include "cellstore/cellstore.h"
 #include "cellstore/python/kr.h"
@@ -11,6 +9,7 @@
 #include "renderer/scene.h"
 #include "renderer/camera.h"
 #include "renderer/sworph.h"
+#include "renderer/tests/script_suite.h"
 #include "renderer/transition.h"
 #include "scripting/interpreter.h"
 
@@ -53,16 +52,10 @@ struct Record {
 class SworphRecords : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_TRUE(scripting::start_interpreter({{"kr", kr::PyInit_kr}}));
-    dir_ = std::filesystem::temp_directory_path() / ("renderer_sworph_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-    ASSERT_EQ(PyRun_SimpleString(prelude), 0);
+    suite_.start("renderer_sworph", prelude);
   }
   static void TearDownTestSuite() {
-    destroy_scenes();
-    release_scene_dimensions();
-    std::filesystem::remove_all(dir_);
+    suite_.stop();
   }
   void SetUp() override {
     static int slice = 0;
@@ -95,10 +88,7 @@ class SworphRecords : public testing::Test {
     }
     return records;
   }
-  static Cell* named(const char* variable) {
-    PyObject* value = PyDict_GetItemString(PyModule_GetDict(PyImport_AddModule("__main__")), variable);
-    return value ? kr::cell_of(value) : nullptr;
-  }
+  static Cell* named(const char* variable) { return ScriptSuite::named(variable); }
   static void expect_records(const std::vector<Record>& got, const std::vector<Record>& expected) {
     ASSERT_EQ(got.size(), expected.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
@@ -108,7 +98,7 @@ class SworphRecords : public testing::Test {
       EXPECT_EQ(got[i].mode, expected[i].mode);
     }
   }
-  static inline std::filesystem::path dir_;
+  static inline ScriptSuite suite_;
 };
 
 TEST_F(SworphRecords, TheSameCellMovedMorphsAlongTheWay) {

@@ -23,6 +23,7 @@
 #include "renderer/renderer.h"
 #include "renderer/scene.h"
 #include "renderer/sworph.h"
+#include "renderer/tests/test_window.h"
 #include "renderer/transition.h"
 
 namespace renderer {
@@ -44,16 +45,8 @@ std::string read_log() {
 class Text : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "x11", 0);
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    window_ = SDL_CreateWindow("text test", 0, 0, window_w, window_h, SDL_WINDOW_OPENGL);
-    ASSERT_TRUE(window_) << SDL_GetError();
-    context_ = SDL_GL_CreateContext(window_);
-    ASSERT_TRUE(context_) << SDL_GetError();
-    glewExperimental = GL_TRUE;
-    ASSERT_EQ(glewInit(), GLEW_OK);
+    window_.open("text test", window_w, window_h);
+    if (HasFatalFailure()) return;
     dir_ = fs::temp_directory_path() / ("text_test_" + std::to_string(getpid()));
     fs::create_directories(dir_);
     fs::current_path(dir_);
@@ -66,9 +59,7 @@ class Text : public testing::Test {
     scenes().new_scene.clear();
     destroy_fonts();
     font_table().clear();
-    SDL_GL_DeleteContext(context_);
-    SDL_DestroyWindow(window_);
-    SDL_Quit();
+    window_.close();
     fs::remove_all(dir_);
   }
   void SetUp() override {
@@ -118,8 +109,7 @@ class Text : public testing::Test {
     return scene;
   }
 
-  static inline SDL_Window* window_ = nullptr;
-  static inline SDL_GLContext context_ = nullptr;
+  static inline TestWindow window_;
   static inline View view_;
   static inline fs::path dir_;
   static inline GLFont* sans_ = nullptr;
@@ -203,7 +193,7 @@ TEST_F(Text, CacheIgnoresCaseAndReplacesUnknownNamesOnce) {
 
 TEST_F(Text, NoContextIsRaisedAndNothingCached) {
   destroy_fonts();
-  ASSERT_EQ(SDL_GL_MakeCurrent(window_, nullptr), 0);
+  ASSERT_EQ(SDL_GL_MakeCurrent(window_.window, nullptr), 0);
   try {
     get_font("DejaVu Serif");
     ADD_FAILURE() << "no error raised";
@@ -212,7 +202,7 @@ TEST_F(Text, NoContextIsRaisedAndNothingCached) {
   }
   GLFont f;
   EXPECT_THROW(create_font(f, font_table().at("DejaVu Serif")), std::runtime_error);
-  ASSERT_EQ(SDL_GL_MakeCurrent(window_, context_), 0);
+  ASSERT_EQ(SDL_GL_MakeCurrent(window_.window, window_.context), 0);
   EXPECT_EQ(loaded_fonts(), 0);
   EXPECT_GT(get_font("DejaVu Serif")->line_height, 0u);
   sans_ = get_font("DejaVu Sans");
