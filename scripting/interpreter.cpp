@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace scripting {
@@ -69,6 +70,18 @@ std::string python_literal(const std::string& text) {
   return out;
 }
 
+// Compiled modules go to the user's cache: at optimisation level 2 the interpreter wants
+// ".opt-2.pyc" files, which the system's library does not ship and an ordinary user may not
+// write beside it, so without a cache of our own every start would compile each library module
+// it imports again. Empty (the interpreter's default) when neither directory is known.
+std::string bytecode_cache_directory() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache && cache[0] == '/') return std::string(cache) + "/quenvale/python";
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return std::string(home) + "/.cache/quenvale/python";
+  return {};
+}
+
 }  // namespace
 
 bool start_interpreter(const std::vector<ModuleInit>& modules) {
@@ -85,7 +98,9 @@ bool start_interpreter(const std::vector<ModuleInit>& modules) {
   config.buffered_stdio = 0;
   // No interpreter signal handlers: the shell's own turn SIGINT and SIGTERM into an orderly quit.
   config.install_signal_handlers = 0;
-  PyStatus status = Py_InitializeFromConfig(&config);
+  const std::string cache = bytecode_cache_directory();
+  PyStatus status = cache.empty() ? PyStatus_Ok() : PyConfig_SetBytesString(&config, &config.pycache_prefix, cache.c_str());
+  if (!PyStatus_Exception(status)) status = Py_InitializeFromConfig(&config);
   PyConfig_Clear(&config);
   if (PyStatus_Exception(status) || !Py_IsInitialized()) return false;
   // The interpreter raises KeyboardInterrupt for an interrupt only while SIGINT has its

@@ -4,6 +4,7 @@ import re
 import signal
 import subprocess
 import time
+from pathlib import Path
 
 import pytest
 
@@ -126,6 +127,24 @@ def test_python_directory_is_on_the_module_path(make_app):
     run = app.run()
     assert "HELPER 42" in run.stdout
     assert f"'{app.root}/python']" in run.stdout
+
+
+@pytest.mark.parametrize("variable, subdirectory", [("XDG_CACHE_HOME", "quenvale/python"),
+                                                    ("HOME", ".cache/quenvale/python")])
+def test_compiled_modules_go_to_the_users_cache(make_app, tmp_path, variable, subdirectory):
+    # Library modules too: beside them an ordinary user could not keep the optimised files.
+    app = make_app("import helper, json\nprint('HELPER', helper.VALUE, json.__name__)\n")
+    app.write("python/helper.py", "VALUE = 42\n")
+    env = {"HOME": str(tmp_path / "home"), variable: str(tmp_path / variable.lower())}
+    if variable == "HOME":
+        env["XDG_CACHE_HOME"] = "relative/ignored"
+    run = app.run(env=env)
+    assert "HELPER 42 json" in run.stdout
+    cache = Path(env[variable]) / subdirectory
+    assert list((cache / str(app.root / "python").lstrip("/")).glob("helper.*opt-2.pyc"))
+    assert list(cache.glob("usr/lib/python3*/json/__init__.*opt-2.pyc"))
+    assert not (app.root / "python" / "__pycache__").exists()
+    assert "HELPER 42 json" in app.run(env=env).stdout  # and they load again
 
 
 def test_unwritable_log_still_reaches_the_console(make_app):
