@@ -1,6 +1,7 @@
 // The start-up floor: a bare SDL2 + OpenGL program that opens the program's window (800 x 600,
-// eight bits a channel, 16-bit depth, double-buffered), starts GLEW, clears one frame and swaps
-// it, prints the monotonic clock then ("FIRST seconds") and quits.
+// eight bits a channel, 16-bit depth, double-buffered, swaps synchronised with the display),
+// starts GLEW, clears one frame and swaps it, prints the monotonic clock then ("FIRST seconds")
+// and quits.
 #include <GL/glew.h>
 #include <SDL.h>
 
@@ -19,6 +20,7 @@ int main(int, char**) {
                                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
   SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
   if (!context || glewInit() != GLEW_OK) return 1;
+  SDL_GL_SetSwapInterval(1);  // the program's swaps wait for the display refresh, so the floor's do
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   SDL_GL_SwapWindow(window);
