@@ -211,6 +211,16 @@ TEST(SlabMeshRows, EveryShapeMatchesThePointByPointFormulas) {
     }
 }
 
+// The buffer's client copy is exactly the array's bytes.
+template <class Array>
+void expect_holds(const VertexBuffer* b, const Array& a) {
+  ASSERT_TRUE(b);
+  ASSERT_EQ(b->size, a.size() * sizeof(a[0]));
+  if (b->size) {
+    EXPECT_EQ(std::memcmp(b->data.get(), a.data(), b->size), 0);
+  }
+}
+
 // A vunit's buffers as built for drawing: the same bytes as the mesh, one slab after another of
 // other counts (more kinds than the quads kept for the counts last asked for), twice over, with
 // and without texture.
@@ -224,18 +234,11 @@ TEST(SlabMeshRows, BuffersHoldTheMeshOfTheirOwnSlab) {
       const Plain want = plain_mesh(v, true);
       SlabMesh mesh;
       build_slab_geometry(v, textured, mesh);
-      const auto same = [](const VertexBuffer* b, const auto& a) {
-        ASSERT_TRUE(b);
-        ASSERT_EQ(b->size, a.size() * sizeof(a[0]));
-        if (b->size) {
-          EXPECT_EQ(std::memcmp(b->data.get(), a.data(), b->size), 0);
-        }
-      };
-      same(v.buffers[positions].get(), mesh.positions);
-      same(v.buffers[normals].get(), mesh.normals);
-      same(v.buffers[indices].get(), want.indices);
+      expect_holds(v.buffers[positions].get(), mesh.positions);
+      expect_holds(v.buffers[normals].get(), mesh.normals);
+      expect_holds(v.buffers[indices].get(), want.indices);
       if (textured)
-        same(v.buffers[texcoords].get(), mesh.texcoords);
+        expect_holds(v.buffers[texcoords].get(), mesh.texcoords);
       else
         EXPECT_FALSE(v.buffers[texcoords].get());
       EXPECT_EQ(v.quad_count, static_cast<int>(want.indices.size() / 4));
@@ -262,17 +265,10 @@ TEST(SlabMeshRows, BuffersHoldTheirOwnMeshInMemoryThatServedOthers) {
     const bool textured = i % 4 == 0;
     SlabMesh mesh;
     build_slab_geometry(v, textured, mesh);
-    const auto same = [](const VertexBuffer* b, const auto& a) {
-      ASSERT_TRUE(b);
-      ASSERT_EQ(b->size, a.size() * sizeof(a[0]));
-      if (b->size) {
-        EXPECT_EQ(std::memcmp(b->data.get(), a.data(), b->size), 0);
-      }
-    };
-    same(v.buffers[positions].get(), mesh.positions);
-    same(v.buffers[normals].get(), mesh.normals);
-    same(v.buffers[indices].get(), mesh.indices);
-    if (textured) same(v.buffers[texcoords].get(), mesh.texcoords);
+    expect_holds(v.buffers[positions].get(), mesh.positions);
+    expect_holds(v.buffers[normals].get(), mesh.normals);
+    expect_holds(v.buffers[indices].get(), mesh.indices);
+    if (textured) expect_holds(v.buffers[texcoords].get(), mesh.texcoords);
   }
   for (VUnit& v : list) v.buffers.free();
 }
