@@ -270,6 +270,12 @@ bool destroy_cell(Slice* slice, int32_t id);
 void set_value(Cell* cell, std::string_view text);
 // The value through the clone head.
 const std::string& value_of(const Cell* cell);
+// Asks for the cell's record ahead of its use: a walk over the cells of a large scene, known in
+// advance, otherwise waits on memory for each.
+inline void prefetch_cell(const Cell* cell) {
+  __builtin_prefetch(cell, 1);
+  __builtin_prefetch(reinterpret_cast<const char*>(cell) + sizeof(Cell) - 1, 1);
+}
 
 // Clear every slice below and flag the records destroyed; not undoable.
 void destroy_slice(Slice* slice);

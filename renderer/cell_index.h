@@ -25,6 +25,11 @@ public:
     }
   }
   bool contains(const cellstore::Cell* cell) const { return find(cell) >= 0; }
+  // Asks for the slot where a lookup of `cell` starts: over a large scene each probe is a wait
+  // on memory, which a caller that knows the next cells can hide.
+  void prefetch(const cellstore::Cell* cell) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[home(cell)], 1);
+  }
 
   // Enters `cell` with `vunit` (0 or more); false, changing nothing, when it is there already.
   bool insert(const cellstore::Cell* cell, int vunit);

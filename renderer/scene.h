@@ -91,6 +91,13 @@ inline void prefetch_ahead(const VUnitList& list, std::size_t i, std::size_t ahe
   const char* at = reinterpret_cast<const char*>(&list[i + ahead]);
   for (int k = 0; k < lines; ++k) __builtin_prefetch(at + 64 * k, 1);
 }
+// The same for the room of a record not made yet, `ahead` places past the end of the list: the
+// one an append will construct. Nothing beyond the list's capacity.
+inline void prefetch_room_ahead(const VUnitList& list, std::size_t ahead) {
+  if (list.size() + ahead >= list.capacity()) return;
+  const char* at = reinterpret_cast<const char*>(list.data() + list.size() + ahead);
+  for (std::size_t k = 0; k < sizeof(VUnit); k += 64) __builtin_prefetch(at + k, 1);
+}
 
 // The renderer's scene state, one per process.
 struct Scenes {

@@ -27,6 +27,26 @@ void add_vunit(Cell* c, int parent, bool flowing, const Cell* relative) {
   v.reverse = 0;
 }
 
+namespace {
+
+// A vunit for each of the cells in turn, none relative. What entering a cell reads and writes
+// (the cell, its index slot, the new record) is asked for a few cells ahead: in a large scene
+// each would be a wait on memory.
+void add_vunits(const std::vector<Cell*>& cells, int parent, bool flowing) {
+  constexpr std::size_t ahead = 8, records_ahead = 4;
+  Scenes& s = scenes();
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    if (k + ahead < cells.size()) {
+      s.index.prefetch(cells[k + ahead]);
+      cellstore::prefetch_cell(cells[k + ahead]);
+    }
+    prefetch_room_ahead(s.new_scene, records_ahead);
+    add_vunit(cells[k], parent, flowing, nullptr);
+  }
+}
+
+}  // namespace
+
 void expand(int i) {
   Scenes& s = scenes();
   Cell* c = s.new_scene[i].cell.get();
@@ -35,7 +55,7 @@ void expand(int i) {
   if (Cell* flow = cellstore::next_cell(c, dim(d_flowposition))) {
     cells.assign(1, flow);
     cells_following(flow, dim(d_2), cells);
-    for (Cell* f : cells) add_vunit(f, i, true, nullptr);
+    add_vunits(cells, i, true);
   }
   Cell* relative = cellstore::next_cell(c, dim(d_relativeposition));
   if (!relative) return;
@@ -46,7 +66,7 @@ void expand(int i) {
   }
   cells.clear();
   cellstore::rank(first, dim(d_2), cells);
-  for (Cell* r : cells) add_vunit(r, i, false, nullptr);
+  add_vunits(cells, i, false);
 }
 
 void rebuild_scene(Cell* root) {
@@ -56,7 +76,7 @@ void rebuild_scene(Cell* root) {
   if (root) {
     std::vector<Cell*> top(1, root);
     cells_following(root, dim(d_2), top);
-    for (Cell* c : top) add_vunit(c, -1, false, nullptr);
+    add_vunits(top, -1, false);
   }
   for (std::size_t i = 0; i < s.new_scene.size(); ++i) expand(static_cast<int>(i));
   for (std::size_t i = 0; i < s.new_scene.size(); ++i) lay_out(static_cast<int>(i));
