@@ -27,7 +27,7 @@ struct Strand;
 
 // One strand chunk: an item of its strand's content and a node of its chunk's use list. Its
 // strand is the owner of its leaf (strand_of): half a cache line each, strand chunks never
-// straddle two.
+// straddle two. A chunk's first strand chunk mostly lives in the chunk's own line (Chunk::use).
 struct Entry {
   // Positions move with every insert before them and a strand may be longer than 2^31 bytes.
   using PositionKey = int64_t;
@@ -36,6 +36,9 @@ struct Entry {
   Chunk* chunk = nullptr;
   Entry* prev_use = nullptr;
   Entry* next_use = nullptr;
+
+  // Whether it lives in its strand's pool rather than in its chunk.
+  bool pooled() const;
 };
 
 enum class Side { from, to };
@@ -55,11 +58,13 @@ using Content = PositionTree<Entry>;
 // A permascroll's chunks by start; starts never move.
 using ChunkMap = PositionTree<Chunk>;
 
-// Half a cache line, as a large document has about as many as strand chunks and reaches them at
-// random: its permascroll is the owner of its leaf, its bytes lie at its start in the
+// One cache line with room for one strand chunk: a large document has about as many chunks as
+// strand chunks, mostly one strand chunk per chunk, and an edit at a random place reads a
+// strand chunk and then its chunk, which thus come in one read from memory instead of two in a
+// row. Its permascroll is the owner of its leaf, its bytes lie at its start in the
 // permascroll's text store, and the few chunks in clinks have their ends listed apart
 // (ends_of).
-struct Chunk {
+struct alignas(64) Chunk {
   // Starts never move and lie below 2^31.
   using PositionKey = int32_t;
 
@@ -68,13 +73,18 @@ struct Chunk {
   Entry* uses = nullptr;  // strand chunks showing this chunk, newest first
   PositionTreeNode<Chunk>* leaf = nullptr;  // the leaf of its permascroll's map that holds it
   uint64_t serial = 0;  // creation order: the chunk's identity in clink sets
+  // Storage for one of its strand chunks, taken while it names a leaf.
+  Entry use;
 
   Permascroll* permascroll() const { return static_cast<Permascroll*>(leaf->owner); }
+  // Where a new strand chunk of this chunk goes: its own storage while free, else the pool's.
+  Entry* free_use_storage() { return use.leaf ? nullptr : &use; }
+  bool pooled() const { return true; }
   std::string_view text() const;
   int32_t length() const { return size; }
   int64_t end() const { return int64_t{start} + length(); }
 };
-static_assert(sizeof(Chunk) == 32);
+static_assert(sizeof(Chunk) == 64);
 
 // Clink sets are ordered by chunk identity, which is stable from run to run.
 struct ChunkOrder {
@@ -246,6 +256,7 @@ inline const std::string& server_name(const Edl& e) { return e.account->server->
 inline const std::string& account_name(const Edl& e) { return e.account->name; }
 
 inline Strand& strand_of(const Entry& e) { return *static_cast<Strand*>(e.leaf->owner); }
+inline bool Entry::pooled() const { return !chunk || this != &chunk->use; }
 inline std::string_view Chunk::text() const {
   return permascroll()->text.view(static_cast<size_t>(start), static_cast<size_t>(size));
 }

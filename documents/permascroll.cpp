@@ -21,7 +21,7 @@ Chunk& new_chunk(Chunk& c, int32_t start) {
 // them in reverse order.
 void carry_split(Chunk& c, Chunk& n, int64_t d) {
   for (Entry* e = c.uses; e; e = e->next_use) {
-    Entry* copy = strand_of(*e).content.insert_after(*e, d);
+    Entry* copy = strand_of(*e).content.insert_after(*e, d, n.free_use_storage());
     copy->chunk = &n;
     link_use(n, *copy);
   }

@@ -77,8 +77,21 @@ PositionTree<Item>::~PositionTree() {
 }
 
 template <class Item>
+Item* PositionTree<Item>::make_item(Item* storage) {
+  Item* e = new (storage ? storage : pool_.allocate(sizeof(Item))) Item;
+  ++size_;
+  return e;
+}
+
+template <class Item>
+void PositionTree<Item>::release_storage(Item* e) {
+  if (e->pooled()) pool_.release(e);
+  else e->leaf = nullptr;
+}
+
+template <class Item>
 void PositionTree<Item>::free_item(Item* e) {
-  pool_.release(e);
+  release_storage(e);
   --size_;
 }
 
@@ -232,9 +245,8 @@ void PositionTree<Item>::shift_from(int64_t p, int64_t d) {
 }
 
 template <class Item>
-Item* PositionTree<Item>::insert(int64_t p, int64_t d) {
-  Item* e = new (pool_.allocate(sizeof(Item))) Item;
-  ++size_;
+Item* PositionTree<Item>::insert(int64_t p, int64_t d, Item* storage) {
+  Item* e = make_item(storage);
   if (root_ && p > last_position()) {
     // Past every item, as typing is: nothing moves and no walk is needed.
     place(last_leaf_, last_leaf_->count, p - last_base_, e);
@@ -292,10 +304,9 @@ void PositionTree<Item>::insert_at_finger(Item* e, int64_t d) {
 }
 
 template <class Item>
-Item* PositionTree<Item>::insert_after(Item& prev, int64_t d) {
+Item* PositionTree<Item>::insert_after(Item& prev, int64_t d, Item* storage) {
   assert(d > 0);
-  Item* e = new (pool_.allocate(sizeof(Item))) Item;
-  ++size_;
+  Item* e = make_item(storage);
   Node* n = prev.leaf;
   if (&prev != finger_) n->prefetch_for_edit();
   const int i = &prev == finger_ ? index_in(*n, &prev, levels_ - 1) : index_of(*n, &prev);

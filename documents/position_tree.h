@@ -20,7 +20,10 @@
 // down is only a hint, checked where it is used.
 //
 // Nodes and items come from pools of the tree's own, so a tree's nodes lie together instead of
-// among everything else the program allocates.
+// among everything else the program allocates. An insert may instead be given storage for its
+// item that the caller keeps, beside a record the item is read with: the item's `pooled()`
+// tells the tree whether its storage is the pool's, and storage of the caller's is free again
+// once the item there names no leaf.
 #pragma once
 
 #include <algorithm>
@@ -125,11 +128,12 @@ public:
   void shift_from(int64_t p, int64_t d);
   // Moves every item at `p` or above by `d` as shift_from does, then makes a new item at `p`,
   // where there must be none by then. One walk down the tree does both, or one walk up from the
-  // finger when it is at `p`. The caller fills in the new item.
-  Item* insert(int64_t p, int64_t d = 0);
+  // finger when it is at `p`. The caller fills in the new item, made in `storage` when given.
+  Item* insert(int64_t p, int64_t d = 0, Item* storage = nullptr);
   // Makes a new item `d` (above 0) above `prev`, where no item lies between them, as splitting
-  // prev does; nothing moves and nothing is searched. The caller fills in the new item.
-  Item* insert_after(Item& prev, int64_t d);
+  // prev does; nothing moves and nothing is searched. The caller fills in the new item, made in
+  // `storage` when given.
+  Item* insert_after(Item& prev, int64_t d, Item* storage = nullptr);
   // Takes the item out and frees it.
   void erase(Item* e);
 
@@ -194,7 +198,11 @@ private:
   void remove_links(Node* n, int i, int j);
   void rebase(Node* n);
   void merge_small(Node* n);
+  // A new item in `storage`, or in a slot of the pool without it.
+  Item* make_item(Item* storage);
   void free_item(Item* e);
+  // Hands the item's storage back to the pool, or frees the caller's for a next item.
+  void release_storage(Item* e);
   // Finds the last leaf again after the tree's shape has changed.
   void find_last();
 

@@ -31,7 +31,7 @@ void PositionTree<Item>::drain(Node* n, F& f) {
   for (int i = 0; i < n->count; ++i) {
     if (n->leaf) {
       f(n->item(i));
-      pool_.release(n->item(i));
+      release_storage(n->item(i));
     } else {
       drain(n->child(i), f);
     }

@@ -11,7 +11,7 @@ int64_t stop_of(int64_t p, int64_t length) {
 }  // namespace
 
 void apply_chunk_insert(Strand& s, Chunk& c, int64_t p) {
-  Entry* e = s.content.insert(p, c.length());
+  Entry* e = s.content.insert(p, c.length(), c.free_use_storage());
   e->chunk = &c;
   link_use(c, *e);
 }
