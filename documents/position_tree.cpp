@@ -117,6 +117,7 @@ Item* PositionTree<Item>::floor(int64_t p, int64_t* at) const {
       prefetch_links(*n, i);
       levels_ = std::min(level + 1, max_levels);
       finger_ = n->item(i);
+      finger_leaf_ = const_cast<Node*>(n);
       finger_at_ = base + n->key[i];
       if (at) *at = finger_at_;
       return finger_;
@@ -286,10 +287,9 @@ Item* PositionTree<Item>::insert(int64_t p, int64_t d, Item* storage) {
 
 template <class Item>
 void PositionTree<Item>::insert_at_finger(Item* e, int64_t d) {
-  Item& x = *finger_;
-  Node* n = x.leaf;
+  int i;
+  Node* n = finger_leaf(i);
   int level = levels_ - 1;
-  const int i = index_in(*n, &x, level);
   const int64_t key = n->key[i];
   // The new item takes x's key, so the leaf's first position, and with it every node's key in
   // its parent, stays; what follows x in the leaf and in every ancestor moves whole.
@@ -300,7 +300,23 @@ void PositionTree<Item>::insert_at_finger(Item* e, int64_t d) {
   }
   if (n != last_leaf_) last_base_ += d;
   finger_at_ += d;
-  place(n, i, key, e);
+  // The finger's item follows e, in the same node unless the node split between them.
+  finger_leaf_ = place(n, i, key, e);
+  if (levels_ > 0) way_[levels_ - 1] = static_cast<uint8_t>(i + 1);
+}
+
+template <class Item>
+typename PositionTree<Item>::Node* PositionTree<Item>::finger_leaf(int& index) const {
+  if (Node* n = finger_leaf_; n && levels_ > 0) {
+    const int i = way_[levels_ - 1];
+    if (i < n->count && n->link[i] == finger_) {
+      index = i;
+      return n;
+    }
+  }
+  Node* n = finger_->leaf;
+  index = index_in(*n, finger_, levels_ - 1);
+  return n;
 }
 
 template <class Item>
@@ -313,6 +329,7 @@ Item* PositionTree<Item>::insert_after(Item& prev, int64_t d, Item* storage) {
   Node* took = place(n, i + 1, n->key[i] + d, e);
   if (finger_ == &prev) {
     finger_ = e;
+    finger_leaf_ = took;
     finger_at_ += d;
     // The way down now ends at e, unless n split and e went to the new node.
     if (took == n && levels_ > 0) way_[levels_ - 1] = static_cast<uint8_t>(i + 1);

@@ -180,6 +180,8 @@ private:
   // Makes room for `e` just below the finger's item, moving that item and everything above it
   // by `d`, and puts e there.
   void insert_at_finger(Item* e, int64_t d);
+  // The leaf that holds the finger's item and the item's index there.
+  Node* finger_leaf(int& index) const;
   void forget_finger() const { finger_ = nullptr; }
   // The index of `link` in `n`, trying the way down to the finger first: `level` is n's depth
   // below the root.
@@ -217,6 +219,9 @@ private:
   int64_t last_base_ = 0;
   mutable Item* finger_ = nullptr;
   mutable int64_t finger_at_ = 0;
+  // The leaf that held the finger when it was found, so that an insert there need not read the
+  // item, seldom in the cache after an insert between two items; a hint, checked where used.
+  mutable Node* finger_leaf_ = nullptr;
   // The index taken at each level by the last search from the root, the root's first; a tree
   // of this fan-out never grows deeper than this.
   static constexpr int max_levels = 48;
