@@ -69,6 +69,55 @@ TEST(PermascrollSplit, CopiesGoToTheNewHalfInReverseOrder) {
   expect_consistent(st.r);
 }
 
+// A chunk has room for one strand chunk in its own line: its first use takes it, later ones
+// come from the strand's pool; a split's new half gives its room to its first copy; taking a
+// use out frees the room for the next one, also through undo, redo and a destroyed strand.
+TEST(ChunkRoom, FirstUseLivesInTheChunkAndFreesItsRoom) {
+  Store st;
+  Chunk* c = append(st.p, "abcdef");
+  Strand& other = get_or_create_strand(st.e, -1);
+  insert_one(st.r, st.s, 0, span(st.p, 0, 6));
+  insert_one(st.r, other, 0, span(st.p, 0, 6));
+  insert_one(st.r, st.s, 6, span(st.p, 0, 6));
+  ASSERT_EQ(st.s.content.at(0), &c->use);
+  EXPECT_TRUE(other.content.at(0)->pooled());
+  EXPECT_TRUE(st.s.content.at(6)->pooled());
+  Chunk* n = split(st.p, 2);
+  int in_room = 0;
+  for (const Entry* u = n->uses; u; u = u->next_use) in_room += u == &n->use;
+  EXPECT_EQ(in_room, 1);
+  EXPECT_EQ(layout(st.s), (std::vector<std::string>{"0:ab", "2:cdef", "6:ab", "8:cdef"}));
+  EXPECT_EQ(value(other), "abcdef");
+  expect_consistent(st.r);
+
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+    const char* text;  // of st.s
+    bool c_room_taken;
+  } steps[] = {
+      {"remove the first use", [&] { remove(st.s, 0, 2); }, "cdefabcdef", false},
+      {"undo takes the room again", [&] { undo(st.e); }, "abcdefabcdef", true},
+      {"redo frees it", [&] { redo(st.e); }, "cdefabcdef", false},
+      {"a new use takes the free room", [&] { insert_one(st.r, st.s, 0, span(st.p, 0, 2)); }, "abcdefabcdef", true},
+      {"remove everything", [&] { remove(st.s, 0, 12); }, "", false},
+  };
+  for (const Step& step : steps) {
+    step.run();
+    EXPECT_EQ(value(st.s), step.text) << step.what;
+    EXPECT_EQ(c->use.leaf != nullptr, step.c_room_taken) << step.what;
+    expect_consistent(st.r);
+  }
+  // The other strand still shows both halves; destroying it frees every room.
+  EXPECT_TRUE(destroy_strand(st.e, other.id));
+  EXPECT_EQ(c->use.leaf, nullptr);
+  EXPECT_EQ(n->use.leaf, nullptr);
+  insert_one(st.r, st.s, 0, span(st.p, 0, 6));
+  EXPECT_EQ(st.s.content.at(0), &c->use);
+  EXPECT_EQ(st.s.content.at(2), &n->use);
+  expect_consistent(st.r);
+}
+
 TEST(StrandSplit, Table) {
   struct Case {
     int64_t p;

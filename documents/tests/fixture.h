@@ -158,13 +158,17 @@ inline void expect_consistent(const Registry& r) {
       EXPECT_GT(c.length(), 0);
       next = c.end();
       const Entry* prev = nullptr;
+      bool kept_listed = false;
       for (const Entry* u = c.uses; u; u = u->next_use) {
+        kept_listed |= u == &c.use;
         EXPECT_EQ(u->prev_use, prev);
         EXPECT_EQ(u->chunk, &c);
         EXPECT_TRUE(entries.count(u)) << "a use list holds an entry no strand has";
         prev = u;
         ++listed_entries;
       }
+      EXPECT_EQ(c.use.leaf != nullptr, kept_listed) << "a chunk's own room for a strand chunk is taken "
+                                                       "exactly while one of its uses lives there";
       const End* prev_end = nullptr;
       for (const End* u = ends_of(c); u; u = u->next) {
         EXPECT_EQ(u->prev, prev_end);

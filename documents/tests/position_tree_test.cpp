@@ -298,7 +298,116 @@ TEST_P(ContentRandom, CutThenInsertAtTheCut) {
   expect_same(c, model);
 }
 
+// Several inserts in a row, each where the one before moved the found item to, as a source of
+// several chunks is put in: each starts from the item the last one moved, also when its leaf
+// split under it, and the model must agree throughout.
+TEST_P(ContentRandom, InsertsOneAfterAnotherAtTheFoundItem) {
+  for (int step = 0; step < 150; ++step) {
+    if (model.empty()) {
+      tag(c.insert(0, 0), 0);
+      continue;
+    }
+    const int64_t p = static_cast<int64_t>(rng() % static_cast<uint64_t>(model.rbegin()->first + 1));
+    int64_t at = 0;
+    Entry* found = c.floor(p, &at);
+    ASSERT_NE(found, nullptr);
+    // Up to more than a leaf holds, so that the run splits the leaf it started in.
+    const int run = 1 + static_cast<int>(rng() % 48);
+    for (int k = 0; k < run; ++k) {
+      const int64_t d = 1 + static_cast<int64_t>(rng() % 3);
+      shift_model(model, at, d);
+      Entry* e = c.insert(at, d);
+      tag(e, at);
+      ASSERT_EQ(c.position(*e), at) << "step " << step << " insert " << k;
+      at += d;
+      ASSERT_EQ(c.position(*found), at) << "step " << step << " insert " << k;
+      ASSERT_EQ(c.at(at), found);
+    }
+    if (step % 15 == 0) expect_same(c, model);
+  }
+  expect_same(c, model);
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, ContentRandom, ::testing::Values(1u, 2u, 3u, 42u, 1234u));
+
+// Items made in storage their callers keep (a chunk's room for one strand chunk) mixed with
+// items of the tree's pool, through inserts, splits of items, erasures and ranges that empty
+// and merge nodes: positions agree with the model, storage is free again exactly when its item
+// went, and free storage takes a next item.
+TEST(KeptStorage, ItemsLiveWhereTheyWereMadeAndFreeTheirStorage) {
+  std::mt19937 rng(11);
+  std::vector<Chunk> holders(600);
+  Content c;
+  std::map<int64_t, Entry*> model;
+  auto storage = [&](Chunk& h) { return h.free_use_storage(); };
+  auto check = [&] {
+    ASSERT_EQ(c.size(), model.size());
+    auto it = model.begin();
+    c.visit(INT64_MIN, Content::no_limit, [&](Entry* e, int64_t p) {
+      ASSERT_NE(it, model.end());
+      EXPECT_EQ(p, it->first);
+      EXPECT_EQ(e, it->second);
+      EXPECT_EQ(c.position(*e), p);
+      ++it;
+    });
+    size_t kept = 0;
+    for (Chunk& h : holders) kept += h.use.leaf != nullptr;
+    size_t expected = 0;
+    for (const auto& [p, e] : model) expected += !e->pooled();
+    EXPECT_EQ(kept, expected);
+  };
+  auto shift = [&](int64_t p, int64_t d) {
+    std::map<int64_t, Entry*> out;
+    for (auto [k, v] : model) out[k >= p ? k + d : k] = v;
+    model.swap(out);
+  };
+  for (int step = 0; step < 6000; ++step) {
+    const int op = static_cast<int>(rng() % 10);
+    Chunk& h = holders[rng() % holders.size()];
+    Entry* room = storage(h);
+    const int64_t span = model.empty() ? 0 : model.rbegin()->first + 4;
+    const int64_t p = static_cast<int64_t>(rng() % static_cast<uint64_t>(span + 1));
+    if (op < 5 || model.empty()) {
+      shift(p, 4);
+      Entry* e = c.insert(p, 4, room);
+      e->chunk = room ? &h : nullptr;
+      model[p] = e;
+      if (room) {
+        ASSERT_EQ(e, &h.use);
+        ASSERT_FALSE(e->pooled());
+      } else {
+        ASSERT_TRUE(e->pooled());
+      }
+    } else if (op < 7) {
+      int64_t at = 0;
+      Entry* found = c.floor(p, &at);
+      const auto next = model.upper_bound(at);
+      if (!found || (next != model.end() && next->first <= at + 1)) continue;
+      Entry* e = c.insert_after(*found, 1, room);
+      e->chunk = room ? &h : nullptr;
+      model[at + 1] = e;
+      ASSERT_EQ(e == &h.use, room != nullptr);
+    } else if (op < 9) {
+      auto it = model.lower_bound(p);
+      if (it == model.end()) continue;
+      Entry* e = it->second;
+      Chunk* holder = e->pooled() ? nullptr : e->chunk;
+      c.erase(e);
+      model.erase(it);
+      if (holder) {
+        ASSERT_EQ(holder->free_use_storage(), &holder->use);
+      }
+    } else {
+      const int64_t hi = p + static_cast<int64_t>(rng() % 200);
+      c.erase_range(p, hi, [](Entry*) {});
+      model.erase(model.lower_bound(p), model.lower_bound(hi));
+    }
+    if (step % 101 == 0) check();
+  }
+  check();
+  c.clear([](Entry*) {});
+  for (const Chunk& h : holders) EXPECT_EQ(h.use.leaf, nullptr);
+}
 
 // A chunk map's keys are 32 bits wide: starts spread over the whole range of a permascroll,
 // appended and split as texts are, are found from positions inside and far outside it.
