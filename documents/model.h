@@ -2,6 +2,7 @@
 // strands and clinks, with the chunks, strand chunks and clink ends that tie them together.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -256,7 +257,11 @@ inline const std::string& server_name(const Edl& e) { return e.account->server->
 inline const std::string& account_name(const Edl& e) { return e.account->name; }
 
 inline Strand& strand_of(const Entry& e) { return *static_cast<Strand*>(e.leaf->owner); }
-inline bool Entry::pooled() const { return !chunk || this != &chunk->use; }
+// Compared as addresses: nothing is read through `chunk`, which a bare tree's items may use
+// for a tag of their own.
+inline bool Entry::pooled() const {
+  return reinterpret_cast<uintptr_t>(this) != reinterpret_cast<uintptr_t>(chunk) + offsetof(Chunk, use);
+}
 inline std::string_view Chunk::text() const {
   return permascroll()->text.view(static_cast<size_t>(start), static_cast<size_t>(size));
 }
