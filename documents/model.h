@@ -80,7 +80,7 @@ struct alignas(64) Chunk {
   Permascroll* permascroll() const { return static_cast<Permascroll*>(leaf->owner); }
   // Where a new strand chunk of this chunk goes: its own storage while free, else the pool's.
   Entry* free_use_storage() { return use.leaf ? nullptr : &use; }
-  bool pooled() const { return true; }
+  bool pooled() const { return true; }  // chunks always come from their map's pool
   std::string_view text() const;
   int32_t length() const { return size; }
   int64_t end() const { return int64_t{start} + length(); }
