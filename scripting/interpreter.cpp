@@ -98,8 +98,13 @@ bool start_interpreter(const std::vector<ModuleInit>& modules) {
   config.buffered_stdio = 0;
   // No interpreter signal handlers: the shell's own turn SIGINT and SIGTERM into an orderly quit.
   config.install_signal_handlers = 0;
+  // The standard library of the interpreter the program was built with: left to itself, the
+  // interpreter looks for it beside the first "python3" on PATH, and one of another install
+  // there would be taken, or stop the start when it is incomplete.
+  PyStatus status = PyConfig_SetBytesString(&config, &config.home, PYTHON_HOME);
   const std::string cache = bytecode_cache_directory();
-  PyStatus status = cache.empty() ? PyStatus_Ok() : PyConfig_SetBytesString(&config, &config.pycache_prefix, cache.c_str());
+  if (!PyStatus_Exception(status) && !cache.empty())
+    status = PyConfig_SetBytesString(&config, &config.pycache_prefix, cache.c_str());
   if (!PyStatus_Exception(status)) status = Py_InitializeFromConfig(&config);
   PyConfig_Clear(&config);
   if (PyStatus_Exception(status) || !Py_IsInitialized()) return false;

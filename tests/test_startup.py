@@ -3,6 +3,8 @@ import os
 import re
 import signal
 import subprocess
+import sys
+import sysconfig
 import time
 from pathlib import Path
 
@@ -161,6 +163,22 @@ def test_user_environment_cannot_break_the_interpreter(make_app):
         env={"PYTHONHOME": "/nonexistent", "PYTHONPATH": "/nonexistent"})
     assert run.status == 0
     assert "OPT 2 False" in run.stdout
+
+
+def test_another_python_first_on_the_path_leaves_the_standard_library_alone(make_app, tmp_path):
+    # The layout by which the interpreter recognises an install: a program and its library.
+    other = tmp_path / "other"
+    (other / "bin").mkdir(parents=True)
+    (other / "bin" / "python3").write_text("#!/bin/sh\nexit 1\n")
+    (other / "bin" / "python3").chmod(0o755)
+    version = f"python{sys.version_info.major}.{sys.version_info.minor}"
+    (other / "lib" / version / "lib-dynload").mkdir(parents=True)
+    (other / "lib" / version / "os.py").write_text("")
+    run = make_app("import os, sys\nprint('STDLIB', os.__file__)\n").run(
+        env={"PATH": f"{other / 'bin'}:{os.environ['PATH']}"})
+    assert run.status == 0, run.stdout + run.stderr
+    assert f"'{sysconfig.get_paths()['stdlib']}'" in run.stdout
+    assert str(other) not in run.stdout
 
 
 def test_missing_display_is_fatal_with_the_log_path(make_app):
