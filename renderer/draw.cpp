@@ -21,16 +21,16 @@ namespace {
 void draw_slab(VUnit& v) {
   if (!v.buffers[positions]) build_slab_mesh(v, v.texture != no_texture);
   glEnableClientState(GL_VERTEX_ARRAY);
-  bind_array_pointer(*v.buffers[positions], GL_VERTEX_ARRAY, 3, 0, 0);
-  if (const VertexBuffer* t = v.buffers[texcoords].get()) {
+  bind_array_pointer(v.buffers[positions], GL_VERTEX_ARRAY, 3, 0, 0);
+  if (const VertexBuffer& t = v.buffers[texcoords]) {
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    bind_array_pointer(*t, GL_TEXTURE_COORD_ARRAY, 2, 0, 0);
+    bind_array_pointer(t, GL_TEXTURE_COORD_ARRAY, 2, 0, 0);
   }
-  if (const VertexBuffer* n = v.buffers[normals].get()) {
+  if (const VertexBuffer& n = v.buffers[normals]) {
     glEnableClientState(GL_NORMAL_ARRAY);
-    bind_array_pointer(*n, GL_NORMAL_ARRAY, 3, 0, 0);
+    bind_array_pointer(n, GL_NORMAL_ARRAY, 3, 0, 0);
   }
-  const VertexBuffer& index = *v.buffers[indices];
+  const VertexBuffer& index = v.buffers[indices];
   glCullFace(GL_BACK);  // a two-sided slab before this one left front faces culled
   if (v.single_sided == 1) {
     draw_quads(index, 4 * v.quad_count);
@@ -48,12 +48,12 @@ void draw_slab(VUnit& v) {
 void draw_point_shape(VUnit& v, float t) {
   if (!v.buffers[positions]) build_point_shape(v, ease(t));
   glEnableClientState(GL_VERTEX_ARRAY);
-  const VertexBuffer& p = *v.buffers[positions];
+  const VertexBuffer& p = v.buffers[positions];
   bind_array_pointer(p, GL_VERTEX_ARRAY, 3, 0, 0);
   const GLenum mode = v.shape_type == shape_line      ? GL_LINE_STRIP
                       : v.shape_type == shape_polygon ? GL_POLYGON
                                                       : GL_TRIANGLE_STRIP;
-  glDrawArrays(mode, 0, static_cast<GLsizei>(p.size / 12));
+  glDrawArrays(mode, 0, static_cast<GLsizei>(p.size() / 12));
 }
 
 bool text_culling = true;

@@ -30,8 +30,7 @@ void point_shape_vertices(const VUnit& v, float e, std::vector<Vec3>& out) {
 void build_point_shape(VUnit& v, float e) {
   static std::vector<Vec3> vertices;
   point_shape_vertices(v, e, vertices);
-  v.buffers[positions] =
-      create_vertex_buffer(GL_ARRAY_BUFFER_ARB, vertices.data(), static_cast<unsigned>(vertices.size() * sizeof(Vec3)));
+  v.buffers[positions] = create_vertex_buffer(GL_ARRAY_BUFFER_ARB, vertices.data(), vertices.size() * sizeof(Vec3));
   count_mesh_build();
 }
 

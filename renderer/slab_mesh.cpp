@@ -429,8 +429,8 @@ void build_slab_mesh(VUnit& v, bool textured) {
   v.buffers[positions] = client_vertex_buffer(points * sizeof(Vec3));
   v.buffers[normals] = client_vertex_buffer(points * sizeof(Vec3));
   if (textured) v.buffers[texcoords] = client_vertex_buffer(points * sizeof(Vec2));
-  const PointsOut out{v.buffers[positions]->data.get(), v.buffers[normals]->data.get(),
-                      textured ? v.buffers[texcoords]->data.get() : nullptr};
+  const PointsOut out{v.buffers[positions].data(), v.buffers[normals].data(),
+                      textured ? v.buffers[texcoords].data() : nullptr};
   const std::vector<std::uint16_t>* quads = nullptr;
   if (v.from_unit || v.to_unit) {
     const SlabMesh& kept = local_slab(v, textured);
@@ -447,11 +447,11 @@ void build_slab_mesh(VUnit& v, bool textured) {
     build_points(v, counts, out, &v.matrix);
     quads = &quad_indices(counts);
   }
-  upload_vertex_buffer(*v.buffers[positions], GL_ARRAY_BUFFER_ARB);
-  upload_vertex_buffer(*v.buffers[normals], GL_ARRAY_BUFFER_ARB);
-  if (textured) upload_vertex_buffer(*v.buffers[texcoords], GL_ARRAY_BUFFER_ARB);
-  v.buffers[indices] = create_vertex_buffer(GL_ELEMENT_ARRAY_BUFFER_ARB, quads->data(),
-                                            static_cast<unsigned>(quads->size() * sizeof(std::uint16_t)));
+  upload_vertex_buffer(v.buffers[positions], GL_ARRAY_BUFFER_ARB);
+  upload_vertex_buffer(v.buffers[normals], GL_ARRAY_BUFFER_ARB);
+  if (textured) upload_vertex_buffer(v.buffers[texcoords], GL_ARRAY_BUFFER_ARB);
+  v.buffers[indices] =
+      create_vertex_buffer(GL_ELEMENT_ARRAY_BUFFER_ARB, quads->data(), quads->size() * sizeof(std::uint16_t));
   v.quad_count = counts.quads;
   count_mesh_build();
 }

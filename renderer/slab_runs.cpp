@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
 #include "renderer/draw.h"
 #include "renderer/geometry.h"
@@ -24,7 +23,7 @@ struct Member {
 struct SlabRun {
   Vec4 colour;
   std::vector<Member> members;
-  std::unique_ptr<VertexBuffer> positions, normals, indices;
+  VertexBuffer positions, normals, indices;
   unsigned index_count = 0;
   // Which members lie wholly inside the view, found for the view numbered `view`.
   std::vector<bool> inside;
@@ -209,9 +208,9 @@ void find_inside(SlabRun& run) {
 
 void bind_run(const SlabRun& run) {
   glEnableClientState(GL_VERTEX_ARRAY);
-  bind_array_pointer(*run.positions, GL_VERTEX_ARRAY, 3, 0, 0);
+  bind_array_pointer(run.positions, GL_VERTEX_ARRAY, 3, 0, 0);
   glEnableClientState(GL_NORMAL_ARRAY);
-  bind_array_pointer(*run.normals, GL_NORMAL_ARRAY, 3, 0, 0);
+  bind_array_pointer(run.normals, GL_NORMAL_ARRAY, 3, 0, 0);
 }
 
 // Culling as a run draws with it.
@@ -225,10 +224,10 @@ void cull_back_faces() {
 // front faces culled, and culling off.
 void draw_alone(const SlabRun& run, unsigned first, unsigned front, bool two_sided) {
   cull_back_faces();
-  draw_triangles(*run.indices, first, front);
+  draw_triangles(run.indices, first, front);
   if (!two_sided) return;
   glCullFace(GL_FRONT);
-  draw_triangles(*run.indices, first, front);
+  draw_triangles(run.indices, first, front);
   glDisable(GL_CULL_FACE);
 }
 
@@ -261,14 +260,14 @@ void draw_run_of(const VUnit& v) {
     if (run.inside[i] || !m.two_sided) continue;
     if (m.first > from) {
       cull_back_faces();
-      draw_triangles(*run.indices, from, m.first - from);
+      draw_triangles(run.indices, from, m.first - from);
     }
     draw_alone(run, m.first, m.front, true);
     from = m.first + 2 * m.front;
   }
   if (run.index_count > from) {
     cull_back_faces();
-    draw_triangles(*run.indices, from, run.index_count - from);
+    draw_triangles(run.indices, from, run.index_count - from);
     // Culling as the last member's own draws would leave it.
     if (run.members.back().two_sided) {
       glCullFace(GL_FRONT);

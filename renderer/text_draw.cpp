@@ -15,7 +15,7 @@ constexpr int stride = sizeof(TextVertex);
 constexpr std::size_t normal_at = offsetof(TextVertex, normal), texcoord_at = offsetof(TextVertex, texcoord),
                       colour_at = offsetof(TextVertex, colour), character_at = offsetof(TextVertex, character);
 
-int index_count(const VertexBuffer& indices) { return static_cast<int>(indices.size / sizeof(std::uint16_t)); }
+int index_count(const VertexBuffer& indices) { return static_cast<int>(indices.size() / sizeof(std::uint16_t)); }
 
 void draw_cells(const VertexBuffer& cells, const VertexBuffer& cell_indices) {
   glEnable(GL_POLYGON_OFFSET_FILL);
@@ -35,7 +35,7 @@ void draw_cells(const VertexBuffer& cells, const VertexBuffer& cell_indices) {
 }
 
 void draw_glyphs(const VertexBuffer& glyphs, const VertexBuffer& glyph_indices, GLFont& font) {
-  if (glyph_indices.size == 0) return;
+  if (glyph_indices.size() == 0) return;
   const unsigned texture = font_texture(font);
   if (!texture) return;
   glEnable(GL_TEXTURE_2D);
@@ -65,16 +65,16 @@ void draw_glyphs(const VertexBuffer& glyphs, const VertexBuffer& glyph_indices, 
 
 // The alpha byte of the cell strip, which every cell vertex shares; 255 without a client copy.
 std::uint8_t cells_alpha(const VertexBuffer& cells) {
-  if (!cells.data || cells.size < sizeof(TextVertex)) return 255;
+  if (!cells.data() || cells.size() < sizeof(TextVertex)) return 255;
   std::uint8_t alpha;
-  std::memcpy(&alpha, cells.data.get() + colour_at + 3, 1);
+  std::memcpy(&alpha, cells.data() + colour_at + 3, 1);
   return alpha;
 }
 
 // The left edge of the focused character: the last cell pair that carries its index.
 void draw_caret(const VertexBuffer& cells, int focus_index) {
-  const std::size_t count = cells.size / sizeof(TextVertex);
-  const std::byte* data = cells.data.get();
+  const std::size_t count = cells.size() / sizeof(TextVertex);
+  const std::byte* data = cells.data();
   for (std::size_t i = count; i-- > 1;) {
     std::int32_t character;
     std::memcpy(&character, data + i * sizeof(TextVertex) + character_at, sizeof character);
@@ -100,31 +100,31 @@ void draw_caret(const VertexBuffer& cells, int focus_index) {
 }  // namespace
 
 void draw_text(const VUnit& v, const cellstore::Cell* focus, int focus_index) {
-  const VertexBuffer *cells = v.buffers[caret_segments], *cell_indices = v.buffers[spare];
+  const VertexBuffer &cells = v.buffers[caret_segments], &cell_indices = v.buffers[spare];
   if (!cells || !cell_indices) return;
   // Cells of alpha 0 leave no fragment behind the alpha test of a normal frame: drawing them
   // would change nothing on the screen and cost the most vertices and fragments of the text.
-  if (cells_alpha(*cells) != 0) draw_cells(*cells, *cell_indices);
-  if (v.font && v.buffers[positions] && v.buffers[indices]) draw_glyphs(*v.buffers[positions], *v.buffers[indices], *v.font);
+  if (cells_alpha(cells) != 0) draw_cells(cells, cell_indices);
+  if (v.font && v.buffers[positions] && v.buffers[indices]) draw_glyphs(v.buffers[positions], v.buffers[indices], *v.font);
   if (focus && v.represents_head.get() == focus && v.represents_type.starts_with("content"))
-    draw_caret(*cells, focus_index);
+    draw_caret(cells, focus_index);
 }
 
 void draw_text_for_picking(const VUnit& v, bool per_character) {
-  const VertexBuffer *cells = v.buffers[caret_segments], *cell_indices = v.buffers[spare];
+  const VertexBuffer &cells = v.buffers[caret_segments], &cell_indices = v.buffers[spare];
   if (!cells || !cell_indices) return;
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(-3, -3);
   glEnableClientState(GL_VERTEX_ARRAY);
-  bind_typed_pointer(*cells, GL_VERTEX_ARRAY, 3, GL_FLOAT, stride, 0);
+  bind_typed_pointer(cells, GL_VERTEX_ARRAY, 3, GL_FLOAT, stride, 0);
   if (per_character) {
     // Each quad takes the index of one vertex unblended; the quads' vertex order makes it the
     // left edge's, the character's own.
     glShadeModel(GL_FLAT);
     glEnableClientState(GL_COLOR_ARRAY);
-    bind_typed_pointer(*cells, GL_COLOR_ARRAY, 4, GL_UNSIGNED_BYTE, stride, character_at);
+    bind_typed_pointer(cells, GL_COLOR_ARRAY, 4, GL_UNSIGNED_BYTE, stride, character_at);
   }
-  draw_quads(*cell_indices, index_count(*cell_indices));
+  draw_quads(cell_indices, index_count(cell_indices));
   if (per_character) {
     glDisableClientState(GL_COLOR_ARRAY);
     glShadeModel(GL_SMOOTH);

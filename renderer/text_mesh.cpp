@@ -301,11 +301,11 @@ bool take_text_mesh(VUnit& to, VUnit& from) {
   from.buffers.free();
   if (to.buffers.source != wanted) {
     for (BufferSlot slot : {positions, caret_segments}) {
-      if (!to.buffers[slot]) continue;
-      VertexBuffer& b = *to.buffers[slot];
+      VertexBuffer& b = to.buffers[slot];
+      if (!b) continue;
       const auto index = static_cast<std::uint32_t>(to.index);
-      for (std::size_t at = offsetof(TextVertex, vunit); at < b.size; at += sizeof(TextVertex))
-        std::memcpy(b.data.get() + at, &index, sizeof index);
+      for (std::size_t at = offsetof(TextVertex, vunit); at < b.size(); at += sizeof(TextVertex))
+        std::memcpy(b.data() + at, &index, sizeof index);
       upload_again(b, GL_ARRAY_BUFFER_ARB);
     }
     to.buffers.source = wanted;

@@ -22,7 +22,7 @@ bool have_buffer_objects() {
 }
 
 const void* client_pointer(const VertexBuffer& b, std::size_t offset) {
-  return b.name ? reinterpret_cast<const void*>(offset) : b.data.get() + offset;
+  return b.name() ? reinterpret_cast<const void*>(offset) : b.data() + offset;
 }
 
 // Never destroyed, so that buffers outliving static destruction still find it.
@@ -98,30 +98,28 @@ void delete_kept_objects() {
 
 }  // namespace
 
-void GiveBack::operator()(std::byte* block) const noexcept { pool().give(block, bytes); }
-
-void* VertexBuffer::operator new(std::size_t bytes) { return pool().take(bytes); }
-
-void VertexBuffer::operator delete(void* at, std::size_t bytes) noexcept {
-  pool().give(static_cast<std::byte*>(at), bytes);
-}
-
-VertexBuffer::~VertexBuffer() {
-  if (name && !data)
-    keep_object(name, size);
-  else if (name)
-    glDeleteBuffersARB(1, &name);
+void VertexBuffer::release() noexcept {
+  if (name_ && !data_)
+    keep_object(name_, size_);
+  else if (name_)
+    glDeleteBuffersARB(1, &name_);
+  pool().give(data_, size_);
   --live_count;
+  name_ = size_ = 0;
+  data_ = nullptr;
 }
 
-// Here rather than inline in the header, so that the buffers' destruction and the pool's taking
-// back are one piece of code: freeing every vunit's buffers waits on memory for each, and the
-// shorter the code per vunit, the more vunits' reads are in flight at once.
+// Here, beside release, so that the buffers' destruction and the pool's taking back are one
+// piece of code: freeing every vunit's buffers waits on memory for each, and the shorter the
+// code and the fewer its stores per vunit, the more vunits' reads are in flight at once. So
+// nothing is written that holds its empty value already.
 void MeshBuffers::free() {
-  for (auto& b : slot) b.reset();
-  run = {};
-  source.clear();
-  boxed = false;
+  for (VertexBuffer& b : slot) b.reset();
+  if (boxed || run != RunPlace{} || !source.empty()) {
+    run = {};
+    source.clear();
+    boxed = false;
+  }
 }
 
 void hold_buffer_memory(bool hold) {
@@ -139,54 +137,48 @@ std::size_t buffer_memory_held() { return pool().held_bytes(); }
 
 namespace {
 
-void upload(VertexBuffer& b, unsigned target, const void* source) {
-  if (!b.name) glGenBuffersARB(1, &b.name);
-  glBindBufferARB(target, b.name);
-  glBufferDataARB(target, static_cast<GLsizeiptrARB>(b.size), source, GL_STATIC_DRAW_ARB);
+void upload(unsigned& name, unsigned size, unsigned target, const void* source) {
+  if (!name) glGenBuffersARB(1, &name);
+  glBindBufferARB(target, name);
+  glBufferDataARB(target, static_cast<GLsizeiptrARB>(size), source, GL_STATIC_DRAW_ARB);
   glBindBufferARB(target, 0);
-}
-
-std::unique_ptr<VertexBuffer> make_buffer(unsigned target, const void* source, std::size_t bytes, bool keep_copy) {
-  if (!keep_copy && have_buffer_objects()) {
-    auto b = std::make_unique<VertexBuffer>();
-    ++live_count;
-    b->size = static_cast<unsigned>(bytes);
-    b->name = kept_object(b->size);
-    upload(*b, target, source);
-    return b;
-  }
-  auto b = client_vertex_buffer(bytes);
-  if (bytes) std::memcpy(b->data.get(), source, bytes);
-  upload_vertex_buffer(*b, target);
-  return b;
 }
 
 }  // namespace
 
-std::unique_ptr<VertexBuffer> client_vertex_buffer(std::size_t bytes) {
-  auto b = std::make_unique<VertexBuffer>();
+VertexBuffer client_vertex_buffer(std::size_t bytes) {
+  VertexBuffer b;
+  b.data_ = pool().take(bytes);
+  b.size_ = static_cast<unsigned>(bytes);
   ++live_count;
-  b->size = static_cast<unsigned>(bytes);
-  b->data = {pool().take(bytes), GiveBack{bytes}};
   return b;
 }
 
 void upload_vertex_buffer(VertexBuffer& b, unsigned target) {
-  if (have_buffer_objects()) upload(b, target, b.data.get());
+  if (have_buffer_objects()) upload(b.name_, b.size_, target, b.data_);
 }
 
-std::unique_ptr<VertexBuffer> create_vertex_buffer(unsigned target, const void* source, unsigned bytes) {
-  return make_buffer(target, source, bytes, true);
+VertexBuffer create_vertex_buffer(unsigned target, const void* source, std::size_t bytes) {
+  VertexBuffer b = client_vertex_buffer(bytes);
+  if (bytes) std::memcpy(b.data(), source, bytes);
+  upload_vertex_buffer(b, target);
+  return b;
 }
 
-std::unique_ptr<VertexBuffer> create_drawn_buffer(unsigned target, const void* source, std::size_t bytes) {
-  return make_buffer(target, source, bytes, false);
+VertexBuffer create_drawn_buffer(unsigned target, const void* source, std::size_t bytes) {
+  if (!have_buffer_objects()) return create_vertex_buffer(target, source, bytes);
+  VertexBuffer b;
+  b.size_ = static_cast<unsigned>(bytes);
+  b.name_ = kept_object(b.size_);
+  ++live_count;
+  upload(b.name_, b.size_, target, source);
+  return b;
 }
 
 void upload_again(VertexBuffer& b, unsigned target) {
-  if (!b.name || !b.data) return;
-  glBindBufferARB(target, b.name);
-  glBufferDataARB(target, static_cast<GLsizeiptrARB>(b.size), b.data.get(), GL_STATIC_DRAW_ARB);
+  if (!b.name() || !b.data()) return;
+  glBindBufferARB(target, b.name());
+  glBufferDataARB(target, static_cast<GLsizeiptrARB>(b.size()), b.data(), GL_STATIC_DRAW_ARB);
   glBindBufferARB(target, 0);
 }
 
@@ -200,7 +192,7 @@ void bind_array_pointer(const VertexBuffer& b, unsigned array, int components, i
 
 void bind_typed_pointer(const VertexBuffer& b, unsigned array, int components, unsigned type, int stride,
                         std::size_t offset) {
-  if (b.name) glBindBufferARB(GL_ARRAY_BUFFER_ARB, b.name);
+  if (b.name()) glBindBufferARB(GL_ARRAY_BUFFER_ARB, b.name());
   const void* p = client_pointer(b, offset);
   if (array == GL_NORMAL_ARRAY)
     glNormalPointer(type, stride, p);
@@ -210,22 +202,22 @@ void bind_typed_pointer(const VertexBuffer& b, unsigned array, int components, u
     glColorPointer(components, type, stride, p);
   else
     glVertexPointer(components, type, stride, p);
-  if (b.name) glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+  if (b.name()) glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
 }
 
 void draw_quads(const VertexBuffer& indices, int count) {
   if (count == 0) return;
-  if (indices.name) glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, indices.name);
+  if (indices.name()) glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, indices.name());
   glDrawElements(GL_QUADS, count, GL_UNSIGNED_SHORT, client_pointer(indices, 0));
-  if (indices.name) glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+  if (indices.name()) glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
 }
 
 void draw_triangles(const VertexBuffer& indices, unsigned first, unsigned count) {
   if (count == 0) return;
-  if (indices.name) glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, indices.name);
+  if (indices.name()) glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, indices.name());
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
                  client_pointer(indices, std::size_t{first} * sizeof(GLushort)));
-  if (indices.name) glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+  if (indices.name()) glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
 }
 
 }  // namespace renderer

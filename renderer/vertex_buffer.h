@@ -4,41 +4,66 @@
 
 #include <array>
 #include <cstddef>
-#include <memory>
 #include <string>
 
 namespace renderer {
 
-// Gives a block of client memory back to the buffer pool.
-struct GiveBack {
-  std::size_t bytes = 0;
-  void operator()(std::byte* block) const noexcept;
-};
-
-struct VertexBuffer {
-  unsigned name = 0;  // buffer-object name, 0 when buffer objects are not in use
-  unsigned size = 0;
-  std::unique_ptr<std::byte[], GiveBack> data;  // the client copy; none beside a buffer object unless kept
-
+// A mesh's buffer: a buffer object, a client copy of the bytes (memory from the buffer pool), or
+// both; empty when default-made or moved from. It has one owner: moves move the object and the
+// copy, and it is not copied. Destroying it gives the copy back and deletes or keeps the object.
+// Name, size and copy are all it holds, so that a vunit holds its buffers itself and freeing them
+// reads nothing beyond the vunit.
+class VertexBuffer {
+ public:
   VertexBuffer() = default;
-  VertexBuffer(const VertexBuffer&) = delete;
-  VertexBuffer& operator=(const VertexBuffer&) = delete;
-  ~VertexBuffer();  // deletes the buffer object and lowers the live count
+  VertexBuffer(VertexBuffer&& from) noexcept { take(from); }
+  VertexBuffer& operator=(VertexBuffer&& from) noexcept {
+    if (this != &from) {
+      reset();
+      take(from);
+    }
+    return *this;
+  }
+  ~VertexBuffer() { reset(); }
 
-  // The records themselves come from the buffer pool too: a mesh takes several at a time.
-  static void* operator new(std::size_t bytes);
-  static void operator delete(void* at, std::size_t bytes) noexcept;
+  explicit operator bool() const { return name_ || data_; }
+  unsigned name() const { return name_; }  // buffer-object name, 0 when buffer objects are not in use
+  unsigned size() const { return size_; }
+  // The client copy; none beside a buffer object unless kept.
+  std::byte* data() { return data_; }
+  const std::byte* data() const { return data_; }
+  // Empties it as destroying it would.
+  void reset() noexcept {
+    if (*this) release();
+  }
+
+ private:
+  friend VertexBuffer client_vertex_buffer(std::size_t bytes);
+  friend VertexBuffer create_drawn_buffer(unsigned target, const void* source, std::size_t bytes);
+  friend void upload_vertex_buffer(VertexBuffer& buffer, unsigned target);
+
+  void take(VertexBuffer& from) {
+    name_ = from.name_;
+    size_ = from.size_;
+    data_ = from.data_;
+    from.name_ = from.size_ = 0;
+    from.data_ = nullptr;
+  }
+  void release() noexcept;  // of a buffer that holds something; leaves it empty
+
+  unsigned name_ = 0, size_ = 0;
+  std::byte* data_ = nullptr;
 };
 
 // Copies `bytes` bytes from `source`; with buffer objects also uploads them (static draw) to a
 // new name bound to `target` (GL_ARRAY_BUFFER_ARB or GL_ELEMENT_ARRAY_BUFFER_ARB) for the call.
-std::unique_ptr<VertexBuffer> create_vertex_buffer(unsigned target, const void* source, unsigned bytes);
+VertexBuffer create_vertex_buffer(unsigned target, const void* source, std::size_t bytes);
 // As create_vertex_buffer, but keeps the client copy only when no buffer object holds the bytes:
 // for meshes that are drawn and never read back.
-std::unique_ptr<VertexBuffer> create_drawn_buffer(unsigned target, const void* source, std::size_t bytes);
+VertexBuffer create_drawn_buffer(unsigned target, const void* source, std::size_t bytes);
 // A buffer of `bytes` bytes of client memory for the caller to fill, then to hand to
 // upload_vertex_buffer: for meshes built in place rather than copied in.
-std::unique_ptr<VertexBuffer> client_vertex_buffer(std::size_t bytes);
+VertexBuffer client_vertex_buffer(std::size_t bytes);
 // With buffer objects, uploads the filled client copy (static draw) to a new name bound to
 // `target` for the call; the copy stays.
 void upload_vertex_buffer(VertexBuffer& buffer, unsigned target);
@@ -49,9 +74,9 @@ void upload_again(VertexBuffer& buffer, unsigned target);
 int live_vertex_buffers();
 // Lets drawing use client copies only, as on a driver without buffer objects.
 void allow_buffer_objects(bool allowed);
-// Client memory, and the buffer records, come from one pool (renderer/buffer_pool.h) that keeps
-// the memory of destroyed buffers for new ones, so that building the meshes of a scene again
-// neither searches the heap nor faults in fresh pages; the buffer objects of destroyed drawn
+// Client memory comes from one pool (renderer/buffer_pool.h) that keeps the memory of destroyed
+// buffers for new ones, so that building the meshes of a scene again neither searches the heap
+// nor faults in fresh pages; the buffer objects of destroyed drawn
 // buffers are kept in the same way for the next drawn buffers of their sizes. Releasing hands
 // back what no buffer uses, except while held: a sworph holds it from its start, and ending the
 // hold releases (at the end of a sworph and at shutdown).
@@ -71,9 +96,11 @@ void draw_quads(const VertexBuffer& indices, int count);
 // GL_TRIANGLES with the 16-bit indices [first, first + count); nothing when count is 0.
 void draw_triangles(const VertexBuffer& indices, unsigned first, unsigned count);
 
-// The seven buffer slots of a vunit. Copying gives empty slots: a copied record never shares
-// the buffers of its original.
-enum BufferSlot { positions, indices, caret_segments, glyph_texcoords, normals, texcoords, spare, slot_count };
+// The buffer slots of a vunit. No mesh has more than four buffers: a text mesh keeps its cell
+// vertices and cell indices where a slab keeps its normals and texture coordinates. Copying gives
+// empty slots: a copied record never shares the buffers of its original.
+enum BufferSlot { positions, indices, normals, texcoords, caret_segments = normals, spare = texcoords };
+inline constexpr std::size_t slot_count = 4;
 
 // Where a slab's mesh lies when it is drawn with a run of alike slabs (renderer/slab_runs.h)
 // instead of from buffers of its own: the run, the runs' generation it belongs to, and its
@@ -84,12 +111,13 @@ struct RunPlace {
   unsigned first = 0, count = 0;
   bool leads = false;      // the run's first member, which draws it
   bool two_sided = false;  // its quads come twice, the second time reversed
+  bool operator==(const RunPlace&) const = default;
 };
 
-// The fields free() writes come first: a pass that frees the buffers of every vunit of a large
+// The fields free() reads come first: a pass that frees the buffers of every vunit of a large
 // scene then waits on fewer cache lines of each.
 struct MeshBuffers {
-  std::array<std::unique_ptr<VertexBuffer>, slot_count> slot;
+  std::array<VertexBuffer, slot_count> slot;
   RunPlace run;
   bool boxed = false;  // low and high hold the box of every vertex in world space
   // What the mesh was made from, for a mesh kept while that stays the same; empty otherwise.
@@ -105,8 +133,8 @@ struct MeshBuffers {
   MeshBuffers(MeshBuffers&&) = default;
   MeshBuffers& operator=(MeshBuffers&&) = default;
 
-  std::unique_ptr<VertexBuffer>& operator[](BufferSlot s) { return slot[s]; }
-  const VertexBuffer* operator[](BufferSlot s) const { return slot[s].get(); }
+  VertexBuffer& operator[](BufferSlot s) { return slot[s]; }
+  const VertexBuffer& operator[](BufferSlot s) const { return slot[s]; }
   void free();
 };
 

@@ -96,7 +96,7 @@ World build_world(int slabs, int spheroids, int texts, int text_length) {
 std::size_t bytes_of(const VUnit& v) {
   std::size_t n = 0;
   for (const auto& b : v.buffers.slot)
-    if (b) n += b->size;
+    if (b) n += b.size();
   return n;
 }
 
@@ -189,7 +189,7 @@ int main() {
   std::vector<std::size_t> sizes;
   for (const VUnit& r : s.transitions)
     for (const auto& b : r.buffers.slot)
-      if (b) sizes.push_back(b->size);
+      if (b) sizes.push_back(b.size());
   // Into buffers of those sizes that were written before, as the frame's held memory is.
   std::vector<std::unique_ptr<std::byte[]>> targets;
   for (std::size_t n : sizes) {

@@ -278,11 +278,11 @@ TEST(SlabMesh, BuffersAndQuadCountAreStored) {
   build_slab_mesh(v, true);
   EXPECT_EQ(live_vertex_buffers(), before + 4);
   EXPECT_EQ(v.quad_count, 2400);
-  EXPECT_EQ(v.buffers[positions]->size, 2646u * 12);
-  EXPECT_EQ(v.buffers[normals]->size, 2646u * 12);
-  EXPECT_EQ(v.buffers[texcoords]->size, 2646u * 8);
-  EXPECT_EQ(v.buffers[indices]->size, 2400u * 8);
-  EXPECT_EQ(v.buffers[positions]->name, 0u);  // no GL context here: client copies only
+  EXPECT_EQ(v.buffers[positions].size(), 2646u * 12);
+  EXPECT_EQ(v.buffers[normals].size(), 2646u * 12);
+  EXPECT_EQ(v.buffers[texcoords].size(), 2646u * 8);
+  EXPECT_EQ(v.buffers[indices].size(), 2400u * 8);
+  EXPECT_EQ(v.buffers[positions].name(), 0u);  // no GL context here: client copies only
   VUnit copy = v;
   EXPECT_FALSE(copy.buffers[positions]);  // a copy never shares buffers
   v.buffers.free();
@@ -304,7 +304,7 @@ TEST(PointShape, LineThroughItsPointsWorldPositions) {
   EXPECT_EQ(out[0], a.world_position);
   EXPECT_EQ(out[2], c.world_position);
   build_point_shape(line, 1);
-  EXPECT_EQ(line.buffers[positions]->size, 36u);
+  EXPECT_EQ(line.buffers[positions].size(), 36u);
 }
 
 TEST(PointShape, MorphRecordBlendsTheCommonPoints) {
@@ -352,21 +352,21 @@ TEST(VertexBufferMemory, HeldMemoryServesTheNextBufferOfTheSameSize) {
   const int before = live_vertex_buffers();
   hold_buffer_memory(true);
   auto a = create_vertex_buffer(array_buffer, source, sizeof source);
-  const std::byte* memory = a->data.get();
+  const std::byte* memory = a.data();
   a.reset();
   EXPECT_EQ(live_vertex_buffers(), before);
   auto b = create_vertex_buffer(array_buffer, next, sizeof next);
-  EXPECT_EQ(b->data.get(), memory);  // the same block again
+  EXPECT_EQ(b.data(), memory);  // the same block again
   float copy[6];
-  std::memcpy(copy, b->data.get(), sizeof copy);
+  std::memcpy(copy, b.data(), sizeof copy);
   EXPECT_EQ(copy[0], 2);  // with the new bytes in it
   auto other = create_vertex_buffer(array_buffer, source, 8);
-  EXPECT_NE(other->data.get(), memory);
+  EXPECT_NE(other.data(), memory);
   b.reset();
   other.reset();
   // Enough buffers of their own class to fill chunks; given back while held, a release keeps
   // their memory, and ending the hold hands it back.
-  std::vector<std::unique_ptr<VertexBuffer>> many;
+  std::vector<VertexBuffer> many;
   for (int i = 0; i < 1000; ++i) many.push_back(client_vertex_buffer(1000));
   many.clear();
   const std::size_t held = buffer_memory_held();
@@ -377,7 +377,7 @@ TEST(VertexBufferMemory, HeldMemoryServesTheNextBufferOfTheSameSize) {
   auto c = create_vertex_buffer(array_buffer, source, sizeof source);
   c.reset();
   auto d = create_vertex_buffer(array_buffer, source, sizeof source);
-  EXPECT_EQ(d->size, sizeof source);
+  EXPECT_EQ(d.size(), sizeof source);
   d.reset();
   EXPECT_EQ(live_vertex_buffers(), before);
 }
@@ -392,10 +392,10 @@ TEST(SlabMesh, ATransitionRecordsKeptBentMeshMovesLikeAFreshOne) {
     record.buffers.free();
     build_slab_mesh(record, true);
     build_slab_geometry(record, true, fresh);
-    ASSERT_EQ(record.buffers[positions]->size, fresh.positions.size() * sizeof(Vec3));
-    EXPECT_EQ(std::memcmp(record.buffers[positions]->data.get(), fresh.positions.data(), record.buffers[positions]->size), 0);
-    EXPECT_EQ(std::memcmp(record.buffers[normals]->data.get(), fresh.normals.data(), record.buffers[normals]->size), 0);
-    EXPECT_EQ(std::memcmp(record.buffers[texcoords]->data.get(), fresh.texcoords.data(), record.buffers[texcoords]->size), 0);
+    ASSERT_EQ(record.buffers[positions].size(), fresh.positions.size() * sizeof(Vec3));
+    EXPECT_EQ(std::memcmp(record.buffers[positions].data(), fresh.positions.data(), record.buffers[positions].size()), 0);
+    EXPECT_EQ(std::memcmp(record.buffers[normals].data(), fresh.normals.data(), record.buffers[normals].size()), 0);
+    EXPECT_EQ(std::memcmp(record.buffers[texcoords].data(), fresh.texcoords.data(), record.buffers[texcoords].size()), 0);
     EXPECT_EQ(record.quad_count, static_cast<int>(fresh.indices.size() / 4));
   };
   same_as_fresh("first build");
@@ -427,13 +427,13 @@ TEST(SlabMesh, RecordsOfOneShapeShareTheirKeptMeshAndEachMovesLikeAFreshOne) {
     build_slab_mesh(r, textured);
     SlabMesh fresh;
     build_slab_geometry(r, textured, fresh);
-    ASSERT_EQ(r.buffers[positions]->size, fresh.positions.size() * sizeof(Vec3));
-    EXPECT_EQ(std::memcmp(r.buffers[positions]->data.get(), fresh.positions.data(), r.buffers[positions]->size), 0);
-    EXPECT_EQ(std::memcmp(r.buffers[normals]->data.get(), fresh.normals.data(), r.buffers[normals]->size), 0);
-    ASSERT_EQ(r.buffers[indices]->size, fresh.indices.size() * sizeof(std::uint16_t));
-    EXPECT_EQ(std::memcmp(r.buffers[indices]->data.get(), fresh.indices.data(), r.buffers[indices]->size), 0);
+    ASSERT_EQ(r.buffers[positions].size(), fresh.positions.size() * sizeof(Vec3));
+    EXPECT_EQ(std::memcmp(r.buffers[positions].data(), fresh.positions.data(), r.buffers[positions].size()), 0);
+    EXPECT_EQ(std::memcmp(r.buffers[normals].data(), fresh.normals.data(), r.buffers[normals].size()), 0);
+    ASSERT_EQ(r.buffers[indices].size(), fresh.indices.size() * sizeof(std::uint16_t));
+    EXPECT_EQ(std::memcmp(r.buffers[indices].data(), fresh.indices.data(), r.buffers[indices].size()), 0);
     if (textured)
-      EXPECT_EQ(std::memcmp(r.buffers[texcoords]->data.get(), fresh.texcoords.data(), r.buffers[texcoords]->size), 0);
+      EXPECT_EQ(std::memcmp(r.buffers[texcoords].data(), fresh.texcoords.data(), r.buffers[texcoords].size()), 0);
     else
       EXPECT_FALSE(r.buffers[texcoords]);
   };

@@ -222,11 +222,11 @@ TEST_F(GL, ClientCopiesDrawTheSamePicture) {
   draw_list_frame(view_, with, false, nullptr);
   const auto picture = frame();
   ASSERT_TRUE(with[1].buffers[positions]);
-  EXPECT_NE(with[1].buffers[positions]->name, 0u);
+  EXPECT_NE(with[1].buffers[positions].name(), 0u);
   allow_buffer_objects(false);
   VUnitList without = scene();
   draw_list_frame(view_, without, false, nullptr);
-  EXPECT_EQ(without[1].buffers[positions]->name, 0u);
+  EXPECT_EQ(without[1].buffers[positions].name(), 0u);
   EXPECT_EQ(frame(), picture);
   int lit = 0;
   for (unsigned char c : picture) lit += c != 0;
@@ -243,15 +243,15 @@ TEST_F(GL, SlabBufferObjectsHoldTheBytesBuiltForThem) {
                                                    {texcoords, GL_ARRAY_BUFFER_ARB},
                                                    {indices, GL_ELEMENT_ARRAY_BUFFER_ARB}};
     for (auto [slot, target] : slots) {
-      const VertexBuffer* b = v.buffers[slot];
+      const VertexBuffer& b = v.buffers[slot];
       ASSERT_TRUE(b);
-      ASSERT_NE(b->name, 0u);
-      ASSERT_GT(b->size, 0u);
-      std::vector<std::byte> uploaded(b->size);
-      glBindBufferARB(target, b->name);
-      glGetBufferSubDataARB(target, 0, b->size, uploaded.data());
+      ASSERT_NE(b.name(), 0u);
+      ASSERT_GT(b.size(), 0u);
+      std::vector<std::byte> uploaded(b.size());
+      glBindBufferARB(target, b.name());
+      glGetBufferSubDataARB(target, 0, b.size(), uploaded.data());
       glBindBufferARB(target, 0);
-      EXPECT_EQ(std::memcmp(uploaded.data(), b->data.get(), b->size), 0) << slot;
+      EXPECT_EQ(std::memcmp(uploaded.data(), b.data(), b.size()), 0) << slot;
     }
   };
   const int deformations[] = {0, 1, 6, 2, 5};
@@ -277,30 +277,30 @@ TEST_F(GL, SlabBufferObjectsHoldTheBytesBuiltForThem) {
 // its own bytes; one of another size gets an object of its own; released, the kept objects go.
 TEST_F(GL, DrawnBufferObjectsServeTheNextOfTheirSize) {
   const auto read_back = [](const VertexBuffer& b) {
-    std::vector<float> out(b.size / sizeof(float));
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, b.name);
-    glGetBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 0, b.size, out.data());
+    std::vector<float> out(b.size() / sizeof(float));
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, b.name());
+    glGetBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 0, b.size(), out.data());
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     return out;
   };
   const std::vector<float> first(3000, 1.5f), second(3000, -2.0f), other(1000, 4.0f);
   const std::size_t bytes = first.size() * sizeof(float);
   auto a = create_drawn_buffer(GL_ARRAY_BUFFER_ARB, first.data(), bytes);
-  ASSERT_NE(a->name, 0u);
-  EXPECT_FALSE(a->data);
-  const unsigned name = a->name;
+  ASSERT_NE(a.name(), 0u);
+  EXPECT_FALSE(a.data());
+  const unsigned name = a.name();
   a.reset();
   auto b = create_drawn_buffer(GL_ARRAY_BUFFER_ARB, second.data(), bytes);
-  EXPECT_EQ(b->name, name);
-  EXPECT_EQ(read_back(*b), second);
+  EXPECT_EQ(b.name(), name);
+  EXPECT_EQ(read_back(b), second);
   auto c = create_drawn_buffer(GL_ARRAY_BUFFER_ARB, other.data(), other.size() * sizeof(float));
-  EXPECT_NE(c->name, name);
-  EXPECT_EQ(read_back(*c), other);
-  EXPECT_EQ(read_back(*b), second);
+  EXPECT_NE(c.name(), name);
+  EXPECT_EQ(read_back(c), other);
+  EXPECT_EQ(read_back(b), second);
   b.reset();
   release_buffer_memory();
   EXPECT_FALSE(glIsBufferARB(name));
-  EXPECT_EQ(read_back(*c), other);
+  EXPECT_EQ(read_back(c), other);
 }
 
 TEST_F(GL, MeshesAreKeptWhileNothingMoves) {
@@ -308,11 +308,11 @@ TEST_F(GL, MeshesAreKeptWhileNothingMoves) {
   list.push_back(slab({-5, 5, 0}, {10, 10, 10}, {1, 1, 1, 1}));
   list.back().deformation = 2;
   draw_list_frame(view_, list, false, nullptr);
-  const VertexBuffer* first = list[0].buffers[positions].get();
+  const std::byte* first = list[0].buffers[positions].data();
   const int live = live_vertex_buffers();
   const long builds = mesh_builds();
   draw_list_frame(view_, list, false, nullptr);
-  EXPECT_EQ(list[0].buffers[positions].get(), first);
+  EXPECT_EQ(list[0].buffers[positions].data(), first);
   EXPECT_EQ(live_vertex_buffers(), live);
   EXPECT_EQ(mesh_builds(), builds);
   sworph().t = 0.5f;  // while a sworph runs every mesh is built again
@@ -425,11 +425,11 @@ TEST_F(GL, PointShapesDrawLinesThroughTheirPoints) {
   int yellow = 0;
   for (int dy = -1; dy <= 1; ++dy) yellow += pixel(x, y + dy)[0] > 0;
   EXPECT_GE(yellow, 1);
-  EXPECT_EQ(list[2].buffers[positions]->size, 24u);
+  EXPECT_EQ(list[2].buffers[positions].size(), 24u);
   list[2].points.clear();
   list[2].buffers.free();
   draw_list_frame(view_, list, false, nullptr);  // no points: an empty array, nothing drawn
-  EXPECT_EQ(list[2].buffers[positions]->size, 0u);
+  EXPECT_EQ(list[2].buffers[positions].size(), 0u);
   EXPECT_EQ(pixel(x, y)[0], 0);
 }
 

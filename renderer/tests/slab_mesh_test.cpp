@@ -213,11 +213,11 @@ TEST(SlabMeshRows, EveryShapeMatchesThePointByPointFormulas) {
 
 // The buffer's client copy is exactly the array's bytes.
 template <class Array>
-void expect_holds(const VertexBuffer* b, const Array& a) {
+void expect_holds(const VertexBuffer& b, const Array& a) {
   ASSERT_TRUE(b);
-  ASSERT_EQ(b->size, a.size() * sizeof(a[0]));
-  if (b->size) {
-    EXPECT_EQ(std::memcmp(b->data.get(), a.data(), b->size), 0);
+  ASSERT_EQ(b.size(), a.size() * sizeof(a[0]));
+  if (b.size()) {
+    EXPECT_EQ(std::memcmp(b.data(), a.data(), b.size()), 0);
   }
 }
 
@@ -234,13 +234,13 @@ TEST(SlabMeshRows, BuffersHoldTheMeshOfTheirOwnSlab) {
       const Plain want = plain_mesh(v, true);
       SlabMesh mesh;
       build_slab_geometry(v, textured, mesh);
-      expect_holds(v.buffers[positions].get(), mesh.positions);
-      expect_holds(v.buffers[normals].get(), mesh.normals);
-      expect_holds(v.buffers[indices].get(), want.indices);
+      expect_holds(v.buffers[positions], mesh.positions);
+      expect_holds(v.buffers[normals], mesh.normals);
+      expect_holds(v.buffers[indices], want.indices);
       if (textured)
-        expect_holds(v.buffers[texcoords].get(), mesh.texcoords);
+        expect_holds(v.buffers[texcoords], mesh.texcoords);
       else
-        EXPECT_FALSE(v.buffers[texcoords].get());
+        EXPECT_FALSE(v.buffers[texcoords]);
       EXPECT_EQ(v.quad_count, static_cast<int>(want.indices.size() / 4));
       v.buffers.free();
     }
@@ -265,10 +265,10 @@ TEST(SlabMeshRows, BuffersHoldTheirOwnMeshInMemoryThatServedOthers) {
     const bool textured = i % 4 == 0;
     SlabMesh mesh;
     build_slab_geometry(v, textured, mesh);
-    expect_holds(v.buffers[positions].get(), mesh.positions);
-    expect_holds(v.buffers[normals].get(), mesh.normals);
-    expect_holds(v.buffers[indices].get(), mesh.indices);
-    if (textured) expect_holds(v.buffers[texcoords].get(), mesh.texcoords);
+    expect_holds(v.buffers[positions], mesh.positions);
+    expect_holds(v.buffers[normals], mesh.normals);
+    expect_holds(v.buffers[indices], mesh.indices);
+    if (textured) expect_holds(v.buffers[texcoords], mesh.texcoords);
   }
   for (VUnit& v : list) v.buffers.free();
 }

@@ -469,8 +469,8 @@ TEST_F(Text, ASworphKeepsOnlyTheTextMeshesThatWouldComeOutTheSame) {
       {"its size changes", [](VUnit& v) { v.font_size = {5, 7}; }, false},
       {"it bends", [](VUnit& v) { v.deformation = 1; }, false},
   };
-  const auto same = [](const VertexBuffer* b, auto span) {
-    return b && b->data && b->size == span.size_bytes() && std::memcmp(b->data.get(), span.data(), b->size) == 0;
+  const auto same = [](const VertexBuffer& b, auto span) {
+    return b.data() && b.size() == span.size_bytes() && std::memcmp(b.data(), span.data(), b.size()) == 0;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -488,15 +488,15 @@ TEST_F(Text, ASworphKeepsOnlyTheTextMeshesThatWouldComeOutTheSame) {
     records[0].from_unit = &scene[0];
     records[0].to_unit = &scene[1];
     const long builds = mesh_builds();
-    const VertexBuffer* first = nullptr;
+    const std::byte* first = nullptr;
     for (float t : {0.1f, 0.3f, 0.6f, 0.9f}) {
       sworph().t = t;
       interpolate_transitions();
       draw_list_frame(view_, records, false, nullptr);
       const VUnit& r = records[0];
-      if (!first) first = r.buffers[positions];
+      if (!first) first = r.buffers[positions].data();
       if (c.kept) {
-        EXPECT_EQ(r.buffers[positions], first) << t;
+        EXPECT_EQ(r.buffers[positions].data(), first) << t;
       }
       const TextMesh m = build_text_geometry(r);
       ASSERT_FALSE(m.glyphs.empty());
@@ -524,26 +524,26 @@ TEST_F(Text, ARebuiltSceneTakesOverOnlyTheTextMeshesThatStayTheSame) {
   VUnitList shown = {unit("stays", 0), unit("typed", 0), unit("moves", 0), unit("first", 0), unit("second", 0)};
   for (std::size_t i = 0; i < shown.size(); ++i) shown[i].index = static_cast<int>(i);
   draw_list_frame(view_, shown, false, nullptr);
-  std::vector<const VertexBuffer*> before;
-  for (const VUnit& v : shown) before.push_back(v.buffers[positions]);
+  std::vector<const std::byte*> before;
+  for (const VUnit& v : shown) before.push_back(v.buffers[positions].data());
   // The last two change places: equal texts, but each at the other's index.
   VUnitList fresh = {unit("stays", 0), unit("typed!", 0), unit("moves", 3), unit("second", 0), unit("first", 0)};
   for (std::size_t i = 0; i < fresh.size(); ++i) fresh[i].index = static_cast<int>(i);
   adopt_text_meshes(shown, fresh);
-  EXPECT_EQ(fresh[0].buffers[positions].get(), before[0]);
+  EXPECT_EQ(fresh[0].buffers[positions].data(), before[0]);
   EXPECT_FALSE(shown[0].buffers[positions]) << "a mesh has one owner";
   for (int i = 1; i < 5; ++i) {
     EXPECT_FALSE(fresh[i].buffers[positions]) << i;
-    EXPECT_EQ(shown[i].buffers[positions].get(), before[i]) << i;
+    EXPECT_EQ(shown[i].buffers[positions].data(), before[i]) << i;
   }
   const long builds = mesh_builds();
   draw_list_frame(view_, fresh, false, nullptr);
   EXPECT_EQ(mesh_builds(), builds + 4);
-  EXPECT_EQ(fresh[0].buffers[positions].get(), before[0]);
+  EXPECT_EQ(fresh[0].buffers[positions].data(), before[0]);
   const TextMesh m = build_text_geometry(fresh[0]);
-  const VertexBuffer& kept = *fresh[0].buffers[positions].get();
-  ASSERT_EQ(kept.size, m.glyphs.size_bytes());
-  EXPECT_EQ(std::memcmp(kept.data.get(), m.glyphs.data(), kept.size), 0);
+  const VertexBuffer& kept = fresh[0].buffers[positions];
+  ASSERT_EQ(kept.size(), m.glyphs.size_bytes());
+  EXPECT_EQ(std::memcmp(kept.data(), m.glyphs.data(), kept.size()), 0);
 }
 
 // A mesh taken over for another vunit index carries that index in every vertex, in the client
@@ -564,15 +564,15 @@ TEST_F(Text, ATakenMeshCarriesItsNewIndex) {
   EXPECT_TRUE(text_mesh_current(to));
   const TextMesh m = build_text_geometry(to);
   for (auto [slot, expected] : {std::pair{positions, m.glyphs}, std::pair{caret_segments, m.cells}}) {
-    const VertexBuffer& b = *to.buffers[slot];
-    ASSERT_EQ(b.size, expected.size_bytes());
-    ASSERT_GT(b.size, 0u);
-    EXPECT_EQ(std::memcmp(b.data.get(), expected.data(), b.size), 0);
-    std::vector<std::byte> uploaded(b.size);
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, b.name);
-    glGetBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 0, b.size, uploaded.data());
+    const VertexBuffer& b = to.buffers[slot];
+    ASSERT_EQ(b.size(), expected.size_bytes());
+    ASSERT_GT(b.size(), 0u);
+    EXPECT_EQ(std::memcmp(b.data(), expected.data(), b.size()), 0);
+    std::vector<std::byte> uploaded(b.size());
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, b.name());
+    glGetBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 0, b.size(), uploaded.data());
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-    EXPECT_EQ(std::memcmp(uploaded.data(), expected.data(), b.size), 0);
+    EXPECT_EQ(std::memcmp(uploaded.data(), expected.data(), b.size()), 0);
     EXPECT_EQ(expected[0].vunit, 5u);
   }
 }
@@ -589,7 +589,7 @@ TEST_F(Text, TextThatStaysIsMeshedOnceThroughARebuildAndASworph) {
   };
   s.shown = {unit("stays as it was")};
   draw_list_frame(view_, s.shown, false, nullptr);
-  const VertexBuffer* mesh = s.shown[0].buffers[positions].get();
+  const std::byte* mesh = s.shown[0].buffers[positions].data();
   const long builds = mesh_builds();
   s.new_scene = {unit("stays as it was")};
   adopt_text_meshes(s.shown, s.new_scene);
@@ -599,11 +599,11 @@ TEST_F(Text, TextThatStaysIsMeshedOnceThroughARebuildAndASworph) {
     sworph().t = t;
     interpolate_transitions();
     draw_list_frame(view_, s.transitions, false, nullptr);
-    EXPECT_EQ(s.transitions[0].buffers[positions].get(), mesh) << t;
+    EXPECT_EQ(s.transitions[0].buffers[positions].data(), mesh) << t;
   }
   commit(nullptr);
   draw_list_frame(view_, s.shown, false, nullptr);
-  EXPECT_EQ(s.shown[0].buffers[positions].get(), mesh);
+  EXPECT_EQ(s.shown[0].buffers[positions].data(), mesh);
   EXPECT_EQ(mesh_builds(), builds);
   s.shown.clear();
 }
