@@ -96,24 +96,33 @@ void delete_kept_objects() {
   k.peak = k.live;
 }
 
+// Out of line, so that MeshBuffers::free stays short for client copies, whose freeing costs
+// little more than the wait on memory; beside a buffer object's deletion the call is nothing.
+[[gnu::noinline]] void let_go_of_object(unsigned name, unsigned size, bool copied) {
+  if (copied)
+    glDeleteBuffersARB(1, &name);
+  else
+    keep_object(name, size);
+}
+
 }  // namespace
 
 void VertexBuffer::release() noexcept {
-  if (name_ && !data_)
-    keep_object(name_, size_);
-  else if (name_)
-    glDeleteBuffersARB(1, &name_);
+  if (name_) [[unlikely]]
+    let_go_of_object(name_, size_, data_ != nullptr);
   pool().give(data_, size_);
   --live_count;
   name_ = size_ = 0;
   data_ = nullptr;
 }
 
-// Here, beside release, so that the buffers' destruction and the pool's taking back are one
-// piece of code: freeing every vunit's buffers waits on memory for each, and the shorter the
-// code and the fewer its stores per vunit, the more vunits' reads are in flight at once. So
-// nothing is written that holds its empty value already.
-void MeshBuffers::free() {
+// Freeing every vunit's buffers waits on memory for each vunit of a large scene. Unrolled, each
+// slot is read by an instruction of its own, which over a list of vunits meets its slot at a
+// constant stride that the processor's stride prefetcher follows ahead; flattened, with release
+// and the pool's taking back inlined, the code per vunit is short. Nothing is written that holds
+// its empty value already.
+[[gnu::flatten]] void MeshBuffers::free() {
+#pragma GCC unroll 4
   for (VertexBuffer& b : slot) b.reset();
   if (boxed || run != RunPlace{} || !source.empty()) {
     run = {};
