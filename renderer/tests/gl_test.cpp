@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -301,6 +302,54 @@ TEST_F(GL, DrawnBufferObjectsServeTheNextOfTheirSize) {
   release_buffer_memory();
   EXPECT_FALSE(glIsBufferARB(name));
   EXPECT_EQ(read_back(c), other);
+}
+
+// A buffer object lives as long as the buffer that owns it, through moves: then a buffer with
+// a client copy deletes it, and a drawn one (no copy) keeps it for the next drawn buffer of its
+// size until the kept objects are released. A copied vunit gets no buffers, and its original's
+// objects stay until it frees them.
+TEST_F(GL, BufferObjectsLiveAsLongAsTheirOwner) {
+  const std::vector<float> bytes(600, 2.5f);
+  const struct {
+    const char* name;
+    VertexBuffer (*make)(unsigned, const void*, std::size_t);
+    bool kept;
+  } cases[] = {{"with a client copy", create_vertex_buffer, false}, {"drawn", create_drawn_buffer, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = live_vertex_buffers();
+    std::optional<VertexBuffer> owner;
+    VertexBuffer first = c.make(GL_ARRAY_BUFFER_ARB, bytes.data(), bytes.size() * sizeof(float));
+    const unsigned name = first.name();
+    ASSERT_NE(name, 0u);
+    owner.emplace(std::move(first));
+    first.reset();
+    EXPECT_TRUE(glIsBufferARB(name));
+    EXPECT_EQ(owner->name(), name);
+    VertexBuffer second;
+    second = std::move(*owner);
+    owner.reset();
+    EXPECT_TRUE(glIsBufferARB(name));
+    EXPECT_EQ(second.name(), name);
+    EXPECT_EQ(live_vertex_buffers(), before + 1);
+    second.reset();
+    EXPECT_EQ(live_vertex_buffers(), before);
+    EXPECT_EQ(static_cast<bool>(glIsBufferARB(name)), c.kept);
+    release_buffer_memory();
+    EXPECT_FALSE(glIsBufferARB(name));
+  }
+  VUnit v = slab({0, 10, 0}, {14, 9, 5}, {1, 1, 1, 1});
+  build_slab_mesh(v, true);
+  std::vector<unsigned> names;
+  for (BufferSlot slot : {positions, indices, normals, texcoords}) names.push_back(v.buffers[slot].name());
+  VUnit copy = v;
+  for (std::size_t s = 0; s < slot_count; ++s) EXPECT_FALSE(copy.buffers.slot[s]) << s;
+  for (unsigned name : names) {
+    ASSERT_NE(name, 0u);
+    EXPECT_TRUE(glIsBufferARB(name)) << name;
+  }
+  v.buffers.free();
+  for (unsigned name : names) EXPECT_FALSE(glIsBufferARB(name)) << name;
 }
 
 TEST_F(GL, MeshesAreKeptWhileNothingMoves) {
