@@ -122,12 +122,16 @@ void close_run(Gathered& g, SlabRun& run) {
 }
 
 // The triangles of the slab's quads, corners at `base` on; `facing_away` swaps the first two
-// corners of each.
+// corners of each. Written through a pointer into room made at once: pushed one by one, each
+// index would wait on the store of the vector's end before it.
 void add_triangles(const SlabMesh& mesh, unsigned base, bool facing_away, std::vector<std::uint16_t>& out) {
   static constexpr int corners[2][2][3] = {{{0, 1, 3}, {1, 2, 3}}, {{1, 0, 3}, {2, 1, 3}}};
+  const std::size_t at = out.size();
+  out.resize(at + mesh.indices.size() / 4 * 6);
+  std::uint16_t* to = out.data() + at;
   for (std::size_t q = 0; q < mesh.indices.size(); q += 4)
     for (const auto& triangle : corners[facing_away ? 1 : 0])
-      for (int k : triangle) out.push_back(static_cast<std::uint16_t>(base + mesh.indices[q + static_cast<std::size_t>(k)]));
+      for (int k : triangle) *to++ = static_cast<std::uint16_t>(base + mesh.indices[q + static_cast<std::size_t>(k)]);
 }
 
 void add_member(VUnit& v, int run, bool starts, SlabRun& into, Gathered& g, unsigned generation) {
