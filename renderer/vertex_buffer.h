@@ -76,10 +76,10 @@ int live_vertex_buffers();
 void allow_buffer_objects(bool allowed);
 // Client memory comes from one pool (renderer/buffer_pool.h) that keeps the memory of destroyed
 // buffers for new ones, so that building the meshes of a scene again neither searches the heap
-// nor faults in fresh pages; the buffer objects of destroyed drawn
-// buffers are kept in the same way for the next drawn buffers of their sizes. Releasing hands
-// back what no buffer uses, except while held: a sworph holds it from its start, and ending the
-// hold releases (at the end of a sworph and at shutdown).
+// nor faults in fresh pages; the buffer objects of destroyed drawn buffers are kept in the same
+// way for the next drawn buffers of their sizes. Releasing hands back what no buffer uses, except
+// while held: a sworph holds it from its start, and ending the hold releases (at the end of a
+// sworph and at shutdown).
 void hold_buffer_memory(bool hold);
 void release_buffer_memory();
 // Bytes the pool holds, in use or kept.
