@@ -25,8 +25,11 @@ struct ContextDeleter {
   void operator()(void* c) const { SDL_GL_DeleteContext(c); }
 };
 
-std::unique_ptr<SDL_Window, WindowDeleter> window;
-std::unique_ptr<void, ContextDeleter> context;
+// Never destroyed: shutdown closes both in order (close_window), and an exit that skips it, the
+// window system's own when the display is lost, must not talk to a display that is gone, which
+// waits for an answer forever. The process's end frees them.
+auto& window = *new std::unique_ptr<SDL_Window, WindowDeleter>;
+auto& context = *new std::unique_ptr<void, ContextDeleter>;
 
 void request_context_attributes() {
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);

@@ -10,6 +10,8 @@ from pathlib import Path
 
 import pytest
 
+from world_session import private_display
+
 NO_ROOT = "print('script ran')\n"
 
 
@@ -188,6 +190,30 @@ def test_missing_display_is_fatal_with_the_log_path(make_app):
     assert "Initialising SDL... ERROR\n" in run.log or "Initialising SDL Window... ERROR" in run.log
     assert f"{app.root}/log.txt" in run.stderr
     assert "Shutting down" not in run.log
+
+
+def test_losing_the_display_ends_the_program(make_app):
+    # The window system ends the process when its display goes away; what exit then tears down
+    # must not wait for the display that is gone.
+    app = make_app("import kr, sv\nsv.updatescene(kr.cell('', '', '', 1))\n")
+    server, display = private_display()
+    env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
+    proc = subprocess.Popen([str(app.root / "quenvale")], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    try:
+        log = app.root / "log.txt"
+        deadline = time.time() + 30
+        while time.time() < deadline and not (log.is_file() and "Entering main loop" in log.read_text()):
+            time.sleep(0.05)
+        assert "Entering main loop" in log.read_text()
+        time.sleep(0.3)
+        server.kill()
+        server.wait()
+        _, err = proc.communicate(timeout=30)
+    finally:
+        proc.kill()
+        server.kill()
+    assert proc.returncode != 0
+    assert "fatal IO error" in err.decode()
 
 
 @pytest.mark.parametrize("signal_number", [signal.SIGTERM, signal.SIGINT])
