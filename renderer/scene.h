@@ -83,20 +83,21 @@ struct alignas(64) VUnit {
   float current_position = -1;
 };
 
+// Asks for the first `lines` cache lines from `at` on, for writing.
+inline void prefetch_lines(const void* at, std::size_t lines) {
+  for (std::size_t k = 0; k < lines; ++k) __builtin_prefetch(static_cast<const char*>(at) + 64 * k, 1);
+}
 // Passes over the scene in index order wait on memory for every record of a large scene: asking
 // for the first `lines` cache lines of the record `ahead` places on while working on record i
 // hides that wait.
 inline void prefetch_ahead(const VUnitList& list, std::size_t i, std::size_t ahead, int lines) {
-  if (i + ahead >= list.size()) return;
-  const char* at = reinterpret_cast<const char*>(&list[i + ahead]);
-  for (int k = 0; k < lines; ++k) __builtin_prefetch(at + 64 * k, 1);
+  if (i + ahead < list.size()) prefetch_lines(&list[i + ahead], static_cast<std::size_t>(lines));
 }
 // The same for the room of a record not made yet, `ahead` places past the end of the list: the
-// one an append will construct. Nothing beyond the list's capacity.
+// one an append will construct, all of it. Nothing beyond the list's capacity.
 inline void prefetch_room_ahead(const VUnitList& list, std::size_t ahead) {
-  if (list.size() + ahead >= list.capacity()) return;
-  const char* at = reinterpret_cast<const char*>(list.data() + list.size() + ahead);
-  for (std::size_t k = 0; k < sizeof(VUnit); k += 64) __builtin_prefetch(at + k, 1);
+  if (list.size() + ahead < list.capacity())
+    prefetch_lines(list.data() + list.size() + ahead, (sizeof(VUnit) + 63) / 64);
 }
 
 // The renderer's scene state, one per process.

@@ -186,9 +186,8 @@ VertexBuffer create_drawn_buffer(unsigned target, const void* source, std::size_
 
 void upload_again(VertexBuffer& b, unsigned target) {
   if (!b.name() || !b.data()) return;
-  glBindBufferARB(target, b.name());
-  glBufferDataARB(target, static_cast<GLsizeiptrARB>(b.size()), b.data(), GL_STATIC_DRAW_ARB);
-  glBindBufferARB(target, 0);
+  unsigned name = b.name();  // named already: upload keeps it
+  upload(name, b.size(), target, b.data());
 }
 
 int live_vertex_buffers() { return live_count; }
