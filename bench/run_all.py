@@ -96,14 +96,15 @@ def first_frame_seconds(command):
 
 
 def startup_rows():
-    """Time to the first drawn frame against a bare window; fifteen side-by-side runs, as the
-    first swap of each waits for the display's next refresh, a wait that varies from run to run."""
+    """Time to the first drawn frame against a bare window; the medians of twenty-five side-by-side
+    runs, as the first swap of each waits for the display's next refresh, a wait that varies from
+    run to run."""
     with tempfile.TemporaryDirectory() as tmp:
         app = AppDirectory(Path(tmp) / "app", FIRST_FRAME)
         env = dict(os.environ, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
         os.environ.update(env)
         ours, floor = [], []
-        for _ in range(15):
+        for _ in range(25):
             ours.append(first_frame_seconds([str(app.root / "quenvale")]))
             floor.append(first_frame_seconds([str(BUILD / "floor_bare_window")]))
     print("== start-up to the first frame: ours", ["%.3f" % s for s in ours], "floor", ["%.3f" % s for s in floor])

@@ -7,7 +7,9 @@
 // that no size inherits the pages, cache lines or allocator state an earlier one left behind.
 // The sizes take turns, round after round, so that a busy spell of the machine falls on all of
 // them alike; a round runs the small sizes several times, as a run of a few milliseconds is
-// easily lengthened by anything else on the machine, and each size reports its best run.
+// easily lengthened by anything else on the machine, and each size reports its best run. The
+// large sizes run once a round and vary most, by a tenth and more from run to run, so there are
+// enough rounds for the best of them to be a settled figure.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,7 +31,7 @@ namespace {
 
 constexpr int kSizes[] = {10000, 20000, 40000, 80000, 160000, 320000};
 constexpr int kCount = 6;
-constexpr int kRounds = 7;
+constexpr int kRounds = 15;
 
 // Prints the seconds of one growth to `entries` entries and ends the process.
 [[noreturn]] void grow(size_t entries, unsigned seed) {
