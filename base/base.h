@@ -1,6 +1,6 @@
 // The ground floor every subsystem may use: the log writer, the one atomic file writer, memory
-// on huge pages and the checks for states believed impossible. It knows nothing of the stores, the interpreter or
-// the window.
+// on huge pages and the checks for states believed impossible. It knows nothing of the stores,
+// the interpreter or the window.
 #pragma once
 
 #include <cassert>
